@@ -92,7 +92,9 @@ function(zt_add_plugin folder)
     target_include_directories(${target} PUBLIC "${PROJECT_SOURCE_DIR}" "${generated_dir}")
     target_link_libraries(${target} PUBLIC zt_frame PRIVATE zt_warnings)
 
-    # The framework's LV2 client ignores LV2URI unless the definition reaches its own sources too.
+    # The framework's LV2 client ignores LV2URI unless the definition reaches its own sources too; every
+    # other format's sources check the setting as well, so all of them get it.
+    target_compile_definitions(${target} PUBLIC JucePlugin_LV2URI="${lv2_uri}")
     if(TARGET ${target}_LV2)
         target_compile_definitions(${target}_LV2 PRIVATE JucePlugin_LV2URI="${lv2_uri}")
     endif()

@@ -35,8 +35,8 @@ void TamblorAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
 
 std::optional<double> TamblorAudioProcessor::hostTempo() const
 {
-    if (auto* playHead = getPlayHead())
-        if (const auto position = playHead->getPosition())
+    if (auto* head = getPlayHead())
+        if (const auto position = head->getPosition())
             if (const auto bpm = position->getBpm())
                 return *bpm;
     return std::nullopt;
