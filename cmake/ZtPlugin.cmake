@@ -3,7 +3,8 @@
 # Reads <folder>/identity.json, the single table of what the plug-in declares to hosts, and
 #  - adds the framework plug-in target in every format of ZT_FORMATS, named from the table;
 #  - generates <folder>/Identity.h (namespace <folder>, constant kIdentity) for the code;
-#  - exposes the target name as ZT_PLUGIN_TARGET in the caller's scope.
+#  - exposes the target name as ZT_PLUGIN_TARGET in the caller's scope and appends it to the global
+#    property ZT_PLUGIN_TARGETS, which tests and tools iterate.
 
 function(zt_identity_get out json)
     string(JSON value ERROR_VARIABLE err GET "${json}" ${ARGN})
@@ -100,4 +101,5 @@ function(zt_add_plugin folder)
     endif()
 
     set(ZT_PLUGIN_TARGET ${target} PARENT_SCOPE)
+    set_property(GLOBAL APPEND PROPERTY ZT_PLUGIN_TARGETS ${target})
 endfunction()
