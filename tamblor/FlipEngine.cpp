@@ -1,0 +1,219 @@
+#include "tamblor/FlipEngine.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace tamblor
+{
+namespace
+{
+/** Half of the ring less the margin: what one segment and the crossfade after it may read back together. */
+constexpr float kHalfReach = static_cast<float> ((FlipEngine::kRingLength - FlipEngine::kReachMargin) / 2);
+
+/** Lag of the oldest sample the ring still holds; one more would read the sample just written. */
+constexpr std::int64_t kMaxLag = FlipEngine::kRingLength - 1;
+
+constexpr float kNotCached = std::numeric_limits<float>::quiet_NaN();
+
+/** Before a host sets a rate it may report 0, a negative or a non-finite value; lengths then use 44.1 kHz. */
+double usableSampleRate (double sampleRate) noexcept
+{
+    return std::isfinite (sampleRate) && sampleRate > 0.0 ? sampleRate : FlipEngine::kFallbackSampleRate;
+}
+
+/** Samples per beat, or 0 when the host gave no usable tempo, in which case tempo lock keeps the unlocked
+    length (no tempo, a tempo that is not finite and positive, or a beat that overflows or vanishes). */
+float beatLength (std::optional<double> bpm, double sampleRate) noexcept
+{
+    if (!bpm.has_value() || !(*bpm > 0.0))
+        return 0.0f;
+
+    const float beat = static_cast<float> (60.0 * sampleRate) * static_cast<float> (1.0 / *bpm);
+    return std::isfinite (beat) && beat > 0.0f ? beat : 0.0f;
+}
+} // namespace
+
+FlipEngine::FlipEngine()
+    : leftRing (static_cast<std::size_t> (kRingLength), 0.0f)
+    , rightRing (static_cast<std::size_t> (kRingLength), 0.0f)
+{
+}
+
+void FlipEngine::prepare (double, int)
+{
+    reset();
+}
+
+void FlipEngine::reset() noexcept
+{
+    std::fill (leftRing.begin(), leftRing.end(), 0.0f);
+    std::fill (rightRing.begin(), rightRing.end(), 0.0f);
+}
+
+float FlipEngine::segmentLength (float t, float o, bool locked, float beat, double sampleRate) noexcept
+{
+    auto length = static_cast<float> (std::pow (10.0, 2.0 * static_cast<double> (t) - 1.0) * sampleRate);
+
+    // Halving or doubling only ends for a finite positive beat and length.
+    if (locked && beat > 0.0f && length > 0.0f && length <= std::numeric_limits<float>::max())
+    {
+        float beats = beat;
+        if (beats > length)
+        {
+            while (beats > length)
+                beats *= 0.5f;
+        }
+        else
+        {
+            while (beats < length)
+                beats *= 2.0f;
+        }
+
+        if (beats < 0.05 * sampleRate)
+            beats = static_cast<float> (0.05 * sampleRate);
+        if (beats > 20.0 * sampleRate)
+            beats = static_cast<float> (20.0 * sampleRate);
+        length = beats;
+    }
+
+    // By its last sample a segment of length L reads 2 (L + 1) behind the write index, and while it fades
+    // out it reads up to 2 o L further; a crossfade longer than a segment ends at the next flip, so o counts
+    // at most once. Limiting 2 (1 + o) (L + 1) to the ring less the margin keeps both reads on recorded
+    // input. A NaN length takes the limit as well, so the segment counter always reaches it.
+    const float reachOverlap = o < 1.0f ? std::max (o, 0.0f) : 1.0f;
+    const float maxLength = kHalfReach / (1.0f + reachOverlap) - 1.0f;
+    return length <= maxLength ? length : maxLength;
+}
+
+inline float FlipEngine::nextSample (float* ring, float in, float inGain, float outGain, float& inPeak,
+                                     float& outPeak) noexcept
+{
+    const float x = in * inGain;
+    inPeak = std::max (inPeak, std::abs (x));
+    ring[writeIndex] = x;
+
+    // The fading-out term and the sum are taken in double precision.
+    const float fadingIn = ring[newIndex] * fade * outGain;
+    const auto y =
+        static_cast<float> (static_cast<double> (fadingIn) + (1.0 - static_cast<double> (fade)) *
+                                                                 static_cast<double> (ring[oldIndex]) *
+                                                                 static_cast<double> (outGain));
+    outPeak = std::max (outPeak, std::abs (y));
+    return y;
+}
+
+inline void FlipEngine::advance (float length, float fadeStep) noexcept
+{
+    const float keptFade = std::min (fade + fadeStep, 1.0f);
+
+    // The length limit keeps steady segments clear of the ring's end; when the settings change mid-segment,
+    // the segment still fading out could reach past it, so the next one starts early instead.
+    const bool fadingOutWouldWrap = keptFade < 1.0f && oldLag + 2 > kMaxLag;
+
+    if (static_cast<float> (counter) >= length || fadingOutWouldWrap)
+    {
+        oldIndex = newIndex - 1;
+        newIndex = writeIndex;
+        counter = 0;
+        oldLag = newLag + 2;
+        newLag = 1;
+        fade = std::min (fadeStep, 1.0f);
+    }
+    else
+    {
+        --newIndex;
+        --oldIndex;
+        ++counter;
+        newLag += 2;
+        oldLag += 2;
+        fade = keptFade;
+    }
+
+    newIndex &= kRingMask;
+    oldIndex &= kRingMask;
+    writeIndex = (writeIndex + 1) & kRingMask;
+}
+
+void FlipEngine::process (float* const* channels, int numChannels, int numSamples, const FlipTargets& targets,
+                          const std::atomic<float>& tempoLock, std::optional<double> bpm,
+                          double sampleRate) noexcept
+{
+    const double sr = usableSampleRate (sampleRate);
+    const float beat = beatLength (bpm, sr);
+
+    float* const left = channels != nullptr && numChannels > 0 ? channels[0] : nullptr;
+    float* const right = channels != nullptr && numChannels > 1 ? channels[1] : nullptr;
+
+    float inPeak[2] = { inPeaks[0].load (std::memory_order_relaxed),
+                        inPeaks[1].load (std::memory_order_relaxed) };
+    float outPeak[2] = { outPeaks[0].load (std::memory_order_relaxed),
+                         outPeaks[1].load (std::memory_order_relaxed) };
+
+    if (numSamples > 0)
+    {
+        const auto n = static_cast<float> (numSamples);
+        const float flipTimeStep = (targets.flipTime - previous.flipTime) / n;
+        const float overlapStep = (targets.overlap - previous.overlap) / n;
+        const float inGainStep = (targets.inGain - previous.inGain) / n;
+        const float outGainStep = (targets.outGain - previous.outGain) / n;
+        FlipTargets ramp = previous;
+
+        // The powers of ten are recomputed only when their inputs move; a NaN input never matches.
+        float cachedInGain = kNotCached;
+        float cachedOutGain = kNotCached;
+        float cachedFlipTime = kNotCached;
+        float cachedOverlap = kNotCached;
+        bool cachedLocked = false;
+        float inGain = 1.0f;
+        float outGain = 1.0f;
+        float length = 0.0f;
+        float fadeStep = 1.0f;
+
+        for (int i = 0; i < numSamples; ++i)
+        {
+            if (ramp.inGain != cachedInGain)
+            {
+                cachedInGain = ramp.inGain;
+                inGain = std::pow (10.0f, 2.0f * ramp.inGain - 1.0f);
+            }
+            if (ramp.outGain != cachedOutGain)
+            {
+                cachedOutGain = ramp.outGain;
+                outGain = std::pow (10.0f, 2.0f * ramp.outGain - 1.0f);
+            }
+
+            const bool locked = tempoLock.load (std::memory_order_relaxed) > 0.5f;
+            if (ramp.flipTime != cachedFlipTime || ramp.overlap != cachedOverlap || locked != cachedLocked)
+            {
+                cachedFlipTime = ramp.flipTime;
+                cachedOverlap = ramp.overlap;
+                cachedLocked = locked;
+                length = segmentLength (ramp.flipTime, ramp.overlap, locked, beat, sr);
+                const float crossfade = ramp.overlap * length;
+                fadeStep = crossfade < 1.0f ? 1.0f : 1.0f / crossfade;
+            }
+
+            if (left != nullptr)
+                left[i] = nextSample (leftRing.data(), left[i], inGain, outGain, inPeak[0], outPeak[0]);
+            if (right != nullptr)
+                right[i] = nextSample (rightRing.data(), right[i], inGain, outGain, inPeak[1], outPeak[1]);
+
+            advance (length, fadeStep);
+
+            ramp.flipTime += flipTimeStep;
+            ramp.overlap += overlapStep;
+            ramp.inGain += inGainStep;
+            ramp.outGain += outGainStep;
+        }
+    }
+
+    previous = targets;
+
+    for (int c = 0; c < 2; ++c)
+    {
+        inPeaks[c].store (inPeak[c] * kMeterDecay, std::memory_order_relaxed);
+        outPeaks[c].store (outPeak[c] * kMeterDecay, std::memory_order_relaxed);
+    }
+}
+} // namespace tamblor
