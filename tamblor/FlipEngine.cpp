@@ -70,9 +70,9 @@ float FlipEngine::segmentLength (float t, float o, bool locked, float beat, doub
                 beats *= 2.0f;
         }
 
-        if (beats < 0.05 * sampleRate)
+        if (static_cast<double> (beats) < 0.05 * sampleRate)
             beats = static_cast<float> (0.05 * sampleRate);
-        if (beats > 20.0 * sampleRate)
+        if (static_cast<double> (beats) > 20.0 * sampleRate)
             beats = static_cast<float> (20.0 * sampleRate);
         length = beats;
     }

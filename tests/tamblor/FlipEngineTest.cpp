@@ -261,7 +261,8 @@ TEST_P (FlipEngineCrossfade, FadesPreviousSegmentOutOverOverlapShareOfSegment)
     const std::vector<float> fourth (io[0].begin() + 3 * kPeriod, io[0].end());
     // The fade is summed in single precision, so it may reach 1 a few dozen samples early or late.
     const auto heard = std::count_if (fourth.begin(), fourth.end(), [] (float y) { return y != 0.0f; });
-    EXPECT_NEAR (static_cast<double> (heard), c.overlap * 48000.0, c.overlap > 0.0f ? 48.0 : 0.0);
+    EXPECT_NEAR (static_cast<double> (heard), static_cast<double> (c.overlap) * 48000.0,
+                 c.overlap > 0.0f ? 48.0 : 0.0);
     EXPECT_TRUE (std::all_of (fourth.begin() + heard, fourth.end(), [] (float y) { return y == 0.0f; }));
     EXPECT_TRUE (std::is_sorted (fourth.rbegin(), fourth.rend())) << "the weight only falls";
     EXPECT_LT (fourth.front(), 1.0f) << "the fade is one step in on the first sample";
@@ -593,7 +594,7 @@ TEST_P (FlipEngineReach, LimitsLengthSoNoSegmentPlaysMaterialNewerThanItsStart)
     const std::int64_t period = probe.flips[0] + 1;
     EXPECT_EQ (probe.flips[1] - probe.flips[0], period);
     EXPECT_EQ (probe.flips[2] - probe.flips[1], period);
-    const double reach = 2.0 * (1.0 + c.overlap) * static_cast<double> (period);
+    const double reach = 2.0 * (1.0 + static_cast<double> (c.overlap)) * static_cast<double> (period);
     EXPECT_LE (reach, static_cast<double> (FlipEngine::kRingLength));
     EXPECT_GT (reach, 0.98 * static_cast<double> (FlipEngine::kRingLength));
 }
