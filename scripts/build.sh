@@ -5,18 +5,8 @@ set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
 build_dir="$root/build-release"
-prefix_home="$HOME"
-while [ $# -gt 0 ]; do
-    case "$1" in
-        --build-dir) [ $# -ge 2 ] || usage_error "--build-dir needs a directory"; build_dir="$2"; shift 2 ;;
-        --home) [ $# -ge 2 ] || usage_error "--home needs a directory"; prefix_home="$2"; shift 2 ;;
-        -h|--help)
-            echo "usage: $(basename "$0") [--build-dir DIR] [--home DIR]"
-            echo "Builds every plug-in in Release and installs them under DIR's .vst3, .lv2 and .local/bin (default: \$HOME)."
-            exit 0 ;;
-        *) usage_error "unknown option '$1'" ;;
-    esac
-done
+parse_options "usage: $(basename "$0") [--build-dir DIR] [--home DIR]
+Builds every plug-in in Release and installs them under DIR/.vst3, DIR/.lv2 and DIR/.local/bin (default: \$HOME)." yes "$@"
 [ -d "$prefix_home" ] || usage_error "install home '$prefix_home' does not exist"
 
 bash "$root/scripts/install-deps.sh"

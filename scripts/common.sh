@@ -10,6 +10,26 @@ usage_error()
     exit 2
 }
 
+# parse_options <usage text> <allow --home: yes|no> "$@"
+# Sets build_dir (default: $build_dir as the caller set it) and prefix_home (default: $HOME).
+parse_options()
+{
+    local usage="$1" allow_home="$2"
+    shift 2
+    prefix_home="$HOME"
+    while [ $# -gt 0 ]; do
+        case "$1" in
+            --build-dir) [ $# -ge 2 ] || usage_error "--build-dir needs a directory"; build_dir="$2"; shift 2 ;;
+            --home)
+                [ "$allow_home" = yes ] || usage_error "unknown option '$1'"
+                [ $# -ge 2 ] || usage_error "--home needs a directory"
+                prefix_home="$2"; shift 2 ;;
+            -h|--help) echo "$usage"; exit 0 ;;
+            *) usage_error "unknown option '$1'" ;;
+        esac
+    done
+}
+
 # configure_and_build <build-dir> [extra cmake arguments...]
 configure_and_build()
 {

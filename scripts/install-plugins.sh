@@ -5,15 +5,7 @@ set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
 build_dir="$root/build-release"
-prefix_home="$HOME"
-while [ $# -gt 0 ]; do
-    case "$1" in
-        --build-dir) [ $# -ge 2 ] || usage_error "--build-dir needs a directory"; build_dir="$2"; shift 2 ;;
-        --home) [ $# -ge 2 ] || usage_error "--home needs a directory"; prefix_home="$2"; shift 2 ;;
-        -h|--help) echo "usage: $(basename "$0") [--build-dir DIR] [--home DIR]"; exit 0 ;;
-        *) usage_error "unknown option '$1'" ;;
-    esac
-done
+parse_options "usage: $(basename "$0") [--build-dir DIR] [--home DIR]" yes "$@"
 [ -d "$build_dir" ] || usage_error "build directory '$build_dir' does not exist: build first"
 
 installed=0

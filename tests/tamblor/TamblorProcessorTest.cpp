@@ -160,30 +160,27 @@ TEST (TamblorState, FreshChunkIsExactlyTheDocumentedBytes)
 
 TEST (TamblorState, MissingOverlapRestoresAsZeroAndForeignChunksAreIgnored)
 {
+    const auto restore = [] (TamblorAudioProcessor& p, const std::string& xml)
+    {
+        juce::MemoryBlock chunk;
+        chunk.append ("VC2!", 4);
+        const auto length = static_cast<std::uint32_t> (xml.size());
+        chunk.append (&length, 4);
+        chunk.append (xml.data(), xml.size() + 1);
+        p.setStateInformation (chunk.getData(), static_cast<int> (chunk.getSize()));
+    };
+
     TamblorAudioProcessor p;
-    const std::string xml = R"(<Tamblor presetName="n" fliptime="0.25" tempolock="1"/>)";
-    juce::MemoryBlock chunk;
-    chunk.append ("VC2!", 4);
-    const auto length = static_cast<std::uint32_t> (xml.size());
-    chunk.append (&length, 4);
-    chunk.append (xml.data(), xml.size() + 1);
-    p.setStateInformation (chunk.getData(), static_cast<int> (chunk.getSize()));
+    restore (p, R"(<Tamblor presetName="n" fliptime="0.25" tempolock="1"/>)");
     EXPECT_EQ (p.getParameter (tamblor::kOverlap), 0.0f);
     EXPECT_EQ (p.getParameter (tamblor::kFlipTime), 0.25f);
     EXPECT_EQ (p.getParameter (tamblor::kTempoLock), 1.0f);
     EXPECT_EQ (p.getParameter (tamblor::kInGain), 0.0f);
     EXPECT_EQ (p.getPresetName(), "n");
 
-    juce::MemoryBlock before;
+    juce::MemoryBlock before, after;
     p.getStateInformation (before);
-    const std::string delay = R"(<delay presetName="x" fliptime="1"/>)";
-    juce::MemoryBlock foreign;
-    foreign.append ("VC2!", 4);
-    const auto foreignLength = static_cast<std::uint32_t> (delay.size());
-    foreign.append (&foreignLength, 4);
-    foreign.append (delay.data(), delay.size() + 1);
-    p.setStateInformation (foreign.getData(), static_cast<int> (foreign.getSize()));
-    juce::MemoryBlock after;
+    restore (p, R"(<delay presetName="x" fliptime="1"/>)");
     p.getStateInformation (after);
     EXPECT_EQ (after, before);
 }
