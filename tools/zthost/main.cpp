@@ -1,0 +1,787 @@
+// zthost: loads one of our plug-ins through the framework's VST3 or LV2 hosting, as a host would, and
+// reports what a host sees: the description, every parameter, the audio it makes and the state round trip.
+//
+//   zthost <bundle.vst3 | lv2-bundle-dir | lv2-uri> [--check] [--set name=normalised]... [--editor ms]
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <X11/Xlib.h>
+
+#include <array>
+#include <atomic>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <optional>
+#include <regex>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace zthost
+{
+namespace
+{
+constexpr double kSampleRate = 48000.0;
+constexpr int kBlockSize = 512;
+constexpr int kNumChannels = 2;
+constexpr double kSignalSeconds = 3.0;
+
+/** A host-visible value after a restore may differ from the saved one by this much: LV2 hosts see user
+    units, and converting them back to 0..1 rounds in single precision. */
+constexpr float kTolerance = 1.0e-6f;
+
+/** How long the message loop runs after a restore, so asynchronous updates reach the host. */
+constexpr int kDispatchMilliseconds = 100;
+
+constexpr int kExitCheckFailed = 1;
+constexpr int kExitUsage = 2;
+
+constexpr const char* kUsage =
+    "usage: zthost <bundle.vst3 | lv2-bundle-dir | lv2-uri> [--check] [--set name=normalised]... "
+    "[--editor ms]";
+
+constexpr const char* kHelp = R"(
+Loads a plug-in through the framework's VST3 or LV2 hosting and reports what a host sees: the
+description, every parameter, the output levels of a few seconds of a test signal (48 kHz stereo) and
+a state round trip (save, change every parameter, restore, compare what the host shows).
+
+  --check              exit 1 with one line on stderr if a host would see a fault
+  --set name=value     set a parameter (by name or host ID) to a value from 0 to 1 before
+                       processing, normalised as the host sees it (LV2 hosts map the user-unit
+                       range linearly)
+  --editor ms          open the plug-in's editor during the round trip and keep the message loop
+                       running for ms milliseconds after the restore (needs a display)
+
+An LV2 bundle directory is searched for the plug-in it declares; an LV2 URI is looked up in LV2_PATH
+and the standard LV2 folders.)";
+
+/** Bad input: the tool answers it with one line and exit code 2. */
+struct UsageError
+{
+    juce::String message;
+};
+
+/** A host could not get as far as a working instance. */
+struct HostError
+{
+    juce::String message;
+};
+
+struct Options
+{
+    juce::String target;
+    bool check = false;
+    std::vector<std::pair<juce::String, float>> settings;
+    std::optional<int> editorMilliseconds;
+    bool help = false;
+};
+
+std::optional<double> parseNumber (const juce::String& text)
+{
+    const auto utf8 = text.trim().toStdString();
+    if (utf8.empty())
+        return std::nullopt;
+    char* end = nullptr;
+    const auto value = std::strtod (utf8.c_str(), &end);
+    if (end != utf8.c_str() + utf8.size() || !std::isfinite (value))
+        return std::nullopt;
+    return value;
+}
+
+std::pair<juce::String, float> parseSetting (const juce::String& text)
+{
+    const auto name = text.upToFirstOccurrenceOf ("=", false, false).trim();
+    const auto value = parseNumber (text.fromFirstOccurrenceOf ("=", false, false));
+    if (!text.contains ("=") || name.isEmpty() || !value || *value < 0.0 || *value > 1.0)
+        throw UsageError { "--set wants name=value with a normalised value from 0 to 1, not '" + text + "'" };
+    return { name, static_cast<float> (*value) };
+}
+
+Options parseArguments (const juce::StringArray& args)
+{
+    Options options;
+    for (int i = 0; i < args.size(); ++i)
+    {
+        const auto& arg = args[i];
+        if (arg == "-h" || arg == "--help")
+        {
+            options.help = true;
+        }
+        else if (arg == "--check")
+        {
+            options.check = true;
+        }
+        else if (arg == "--set")
+        {
+            if (++i == args.size())
+                throw UsageError { "--set needs name=value" };
+            options.settings.push_back (parseSetting (args[i]));
+        }
+        else if (arg == "--editor")
+        {
+            const auto ms = i + 1 < args.size() ? parseNumber (args[i + 1]) : std::nullopt;
+            if (!ms || *ms < 0.0 || *ms > 600000.0 || *ms != std::floor (*ms))
+                throw UsageError { "--editor needs a time in milliseconds" };
+            options.editorMilliseconds = static_cast<int> (*ms);
+            ++i;
+        }
+        else if (arg.startsWith ("-"))
+        {
+            throw UsageError { "unknown option '" + arg + "'" };
+        }
+        else if (options.target.isEmpty())
+        {
+            options.target = arg;
+        }
+        else
+        {
+            throw UsageError { "unexpected argument '" + arg + "'" };
+        }
+    }
+    if (options.target.isEmpty() && !options.help)
+        throw UsageError { "missing plug-in: give a .vst3 bundle, an LV2 bundle or an LV2 URI" };
+    return options;
+}
+
+//==============================================================================
+/** The URIs a bundle's manifest declares as plug-ins (the subjects typed lv2:Plugin). */
+juce::StringArray pluginUrisInManifest (const juce::File& manifest)
+{
+    static const std::regex declaration { R"(<([^<>\s]+)>\s+a\s+lv2:Plugin\b)" };
+    const auto text = manifest.loadFileAsString().toStdString();
+    juce::StringArray uris;
+    for (auto it = std::sregex_iterator (text.begin(), text.end(), declaration); it != std::sregex_iterator();
+         ++it)
+        uris.add (juce::String ((*it)[1].str()));
+    return uris;
+}
+
+bool looksLikeUri (const juce::String& text)
+{
+    return text.contains ("://") || text.startsWith ("urn:");
+}
+
+/** The two formats our plug-ins ship in; the manager owns them. */
+struct Formats
+{
+    juce::AudioPluginFormatManager manager;
+    juce::VST3PluginFormat* vst3 = nullptr;
+    juce::LV2PluginFormat* lv2 = nullptr;
+
+    Formats()
+    {
+        vst3 = new juce::VST3PluginFormat();
+        lv2 = new juce::LV2PluginFormat();
+        manager.addFormat (vst3);
+        manager.addFormat (lv2);
+    }
+};
+
+std::optional<juce::PluginDescription> firstOf (juce::AudioPluginFormat& format,
+                                                const juce::String& fileOrUri)
+{
+    juce::OwnedArray<juce::PluginDescription> found;
+    format.findAllTypesForFile (found, fileOrUri);
+    if (found.isEmpty())
+        return std::nullopt;
+    return *found[0];
+}
+
+/** The framework's LV2 hosting reads only the standard folders, not LV2_PATH: hand it that path. */
+void searchLv2Path (juce::LV2PluginFormat& lv2)
+{
+    juce::FileSearchPath path;
+    for (const auto& dir :
+         juce::StringArray::fromTokens (juce::SystemStats::getEnvironmentVariable ("LV2_PATH", {}), ":", {}))
+        if (dir.isNotEmpty())
+            path.add (juce::File::getCurrentWorkingDirectory().getChildFile (dir));
+    if (path.getNumPaths() > 0)
+        lv2.searchPathsForPlugins (path, false, false);
+}
+
+juce::PluginDescription findLv2Bundle (juce::LV2PluginFormat& lv2, const juce::File& bundle)
+{
+    const auto uris = pluginUrisInManifest (bundle.getChildFile ("manifest.ttl"));
+    if (uris.isEmpty())
+        throw HostError { "no plug-in found: " + bundle.getFullPathName() + "/manifest.ttl declares none" };
+    const auto& uri = uris[0];
+
+    // The framework has read the standard folders already; a copy of the same plug-in installed there
+    // wins over the bundle asked for, and the host would test the wrong build.
+    const auto parent = bundle.getParentDirectory();
+    const auto defaults = lv2.getDefaultLocationsToSearch();
+    bool inStandardFolder = false;
+    for (int i = 0; i < defaults.getNumPaths(); ++i)
+        inStandardFolder = inStandardFolder || defaults[i] == parent;
+    if (!inStandardFolder && firstOf (lv2, uri))
+        throw HostError { uri + " is also installed in a standard LV2 folder (" + defaults.toString() +
+                          "), which hides " + bundle.getFullPathName() };
+
+    if (!inStandardFolder)
+        lv2.searchPathsForPlugins (juce::FileSearchPath (parent.getFullPathName()), false, false);
+    if (auto description = firstOf (lv2, uri))
+        return *description;
+    throw HostError { "no plug-in found: the LV2 host cannot load " + uri + " from " +
+                      bundle.getFullPathName() };
+}
+
+/** Finds the plug-in a command line names; bad input is a UsageError, an unusable bundle a HostError. */
+juce::PluginDescription findPlugin (Formats& formats, const juce::String& target)
+{
+    const auto file = juce::File::getCurrentWorkingDirectory().getChildFile (target);
+    if (file.isDirectory())
+    {
+        if (file.hasFileExtension ("vst3"))
+        {
+            if (auto description = firstOf (*formats.vst3, file.getFullPathName()))
+                return *description;
+            throw HostError { "no plug-in found in " + file.getFullPathName() };
+        }
+        if (file.getChildFile ("manifest.ttl").existsAsFile())
+            return findLv2Bundle (*formats.lv2, file);
+        throw UsageError { file.getFullPathName() + " is neither a .vst3 bundle nor an LV2 bundle" };
+    }
+    if (file.existsAsFile())
+        throw UsageError { file.getFullPathName() + " is a file; give the plug-in's bundle directory" };
+    if (!looksLikeUri (target))
+        throw UsageError { "no such file or directory: " + target };
+
+    searchLv2Path (*formats.lv2);
+    if (auto description = firstOf (*formats.lv2, target))
+        return *description;
+    throw HostError { "no plug-in found: " + target + " is not in LV2_PATH or the standard LV2 folders" };
+}
+
+//==============================================================================
+juce::String quoted (const juce::String& text)
+{
+    return "\"" + text + "\"";
+}
+
+/** The parameter's ID in the host: a VST3 parameter number, an LV2 parameter URI. */
+juce::String hostId (const juce::AudioProcessorParameter& parameter)
+{
+    if (auto* hosted = dynamic_cast<const juce::HostedAudioProcessorParameter*> (&parameter))
+        return hosted->getParameterID();
+    return {};
+}
+
+bool isLv2 (const juce::PluginDescription& description)
+{
+    return description.pluginFormatName == juce::LV2PluginFormat::getFormatName();
+}
+
+/** The ID the plug-in gave an LV2 parameter. The framework's host names patch parameters
+    "des:<plug-in URI>:<ID>"; anything else yields an empty string. */
+juce::String lv2ParameterId (const juce::String& hostIdentifier, const juce::PluginDescription& description)
+{
+    const auto prefix = "des:" + description.fileOrIdentifier + ":";
+    return hostIdentifier.startsWith (prefix) ? hostIdentifier.substring (prefix.length()) : juce::String();
+}
+
+std::vector<float> hostValues (const juce::Array<juce::AudioProcessorParameter*>& parameters)
+{
+    std::vector<float> values;
+    for (auto* parameter : parameters)
+        values.push_back (parameter->getValue());
+    return values;
+}
+
+/** Collects what --check would fail on; the report prints everything either way. */
+class Findings
+{
+public:
+    void add (const juce::String& what)
+    {
+        std::printf ("  FAULT: %s\n", what.toRawUTF8());
+        faults.add (what);
+    }
+
+    bool empty() const { return faults.isEmpty(); }
+    juce::String summary() const { return faults.joinIntoString ("; "); }
+
+private:
+    juce::StringArray faults;
+};
+
+//==============================================================================
+/** Counts what the hosted plug-in tells the host about its parameters, by when it happens. */
+class HostObserver final : public juce::AudioProcessorListener
+{
+public:
+    enum class Phase
+    {
+        before,
+        restoring,  // inside setStateInformation
+        afterwards, // the blocks and the message loop after it
+    };
+
+    void setPhase (Phase p) { phase = p; }
+
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override
+    {
+        if (phase == Phase::restoring)
+            ++valuesDuringRestore;
+        else if (phase == Phase::afterwards)
+            ++valuesAfterRestore;
+    }
+
+    void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int) override { countGesture(); }
+    void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int) override { countGesture(); }
+
+    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails& details) override
+    {
+        if (phase != Phase::before && details.nonParameterStateChanged)
+            ++dirtyMarks;
+    }
+
+    std::atomic<int> valuesDuringRestore { 0 }, valuesAfterRestore { 0 }, gestures { 0 }, dirtyMarks { 0 };
+
+private:
+    void countGesture()
+    {
+        if (phase != Phase::before)
+            ++gestures;
+    }
+
+    std::atomic<Phase> phase { Phase::before };
+};
+
+//==============================================================================
+/** Two sines, 440 Hz at -6 dBFS on the left and 660 Hz at -12 dBFS on the right. */
+class TestSignal
+{
+public:
+    void fill (juce::AudioBuffer<float>& buffer)
+    {
+        for (int i = 0; i < buffer.getNumSamples(); ++i, ++position)
+        {
+            const auto t = static_cast<double> (position) / kSampleRate;
+            buffer.setSample (
+                0, i, static_cast<float> (0.5 * std::sin (juce::MathConstants<double>::twoPi * 440.0 * t)));
+            buffer.setSample (
+                1, i, static_cast<float> (0.25 * std::sin (juce::MathConstants<double>::twoPi * 660.0 * t)));
+        }
+    }
+
+private:
+    juce::int64 position = 0;
+};
+
+struct Levels
+{
+    std::array<float, kNumChannels> peak {};
+    std::array<double, kNumChannels> sumOfSquares {};
+    juce::int64 frames = 0;
+    juce::int64 nonFinite = 0;
+
+    void add (const juce::AudioBuffer<float>& buffer)
+    {
+        for (size_t channel = 0; channel < kNumChannels; ++channel)
+            for (const auto sample : std::span (buffer.getReadPointer (static_cast<int> (channel)),
+                                                static_cast<size_t> (buffer.getNumSamples())))
+            {
+                if (!std::isfinite (sample))
+                {
+                    ++nonFinite;
+                    continue;
+                }
+                const auto wide = static_cast<double> (sample);
+                peak[channel] = std::max (peak[channel], std::abs (sample));
+                sumOfSquares[channel] += wide * wide;
+            }
+        frames += buffer.getNumSamples();
+    }
+
+    juce::String describe() const
+    {
+        juce::String text;
+        for (size_t channel = 0; channel < kNumChannels; ++channel)
+        {
+            const auto rms =
+                frames > 0 ? std::sqrt (sumOfSquares[channel] / static_cast<double> (frames)) : 0.0;
+            text << (channel == 0 ? "L" : "  R") << " peak " << decibels (peak[channel]) << " rms "
+                 << decibels (rms);
+        }
+        return text;
+    }
+
+private:
+    static juce::String decibels (double gain)
+    {
+        return gain > 0.0 ? juce::String (juce::Decibels::gainToDecibels (gain), 2) + " dBFS" : "silent";
+    }
+};
+
+//==============================================================================
+class Session
+{
+public:
+    Session (Formats& formatsToUse, const Options& optionsToUse)
+        : formats (formatsToUse)
+        , options (optionsToUse)
+    {
+    }
+
+    int run()
+    {
+        description = findPlugin (formats, options.target);
+        printDescription();
+        createInstance();
+        listParameters();
+        applySettings();
+        processTestSignal();
+        if (options.editorMilliseconds)
+            openEditor();
+        roundTripState();
+        closeEditor();
+        instance->releaseResources();
+        instance->removeListener (&observer);
+
+        if (findings.empty())
+        {
+            std::printf ("check: no faults\n");
+            return 0;
+        }
+        std::fflush (stdout);
+        if (!options.check)
+            return 0;
+        std::fprintf (stderr, "zthost: check failed: %s\n", findings.summary().toRawUTF8());
+        return kExitCheckFailed;
+    }
+
+private:
+    void printDescription() const
+    {
+        std::printf ("plug-in     %s by %s%s\n", description.name.toRawUTF8(),
+                     description.manufacturerName.toRawUTF8(),
+                     description.version.isNotEmpty() ? (", version " + description.version).toRawUTF8()
+                                                      : "");
+        std::printf ("format      %s, %d in, %d out, category %s\n", description.pluginFormatName.toRawUTF8(),
+                     description.numInputChannels, description.numOutputChannels,
+                     quoted (description.category).toRawUTF8());
+        std::printf ("identifier  %s\n", description.createIdentifierString().toRawUTF8());
+        const auto bundle = juce::File::getCurrentWorkingDirectory().getChildFile (options.target);
+        if (bundle.isDirectory())
+            std::printf ("bundle      %s\n", bundle.getFullPathName().toRawUTF8());
+        if (isLv2 (description))
+            std::printf ("URI         %s\n", description.fileOrIdentifier.toRawUTF8());
+    }
+
+    void createInstance()
+    {
+        juce::String error;
+        instance = formats.manager.createPluginInstance (description, kSampleRate, kBlockSize, error);
+        if (instance == nullptr)
+            throw HostError { "cannot create an instance: " +
+                              (error.isNotEmpty() ? error : "no reason given") };
+
+        juce::AudioProcessor::BusesLayout stereo;
+        stereo.inputBuses.add (juce::AudioChannelSet::stereo());
+        stereo.outputBuses.add (juce::AudioChannelSet::stereo());
+        if (!instance->setBusesLayout (stereo))
+            throw HostError { "the plug-in does not accept stereo in, stereo out" };
+
+        instance->prepareToPlay (kSampleRate, kBlockSize);
+        instance->addListener (&observer);
+        buffer.setSize (kNumChannels, kBlockSize);
+    }
+
+    void listParameters()
+    {
+        const auto& parameters = instance->getParameters();
+        const auto* bypass = instance->getBypassParameter();
+        std::printf ("parameters  %d\n", parameters.size());
+        if (parameters.size() == (bypass != nullptr ? 1 : 0))
+            findings.add ("the plug-in shows no parameters of its own");
+
+        for (auto* parameter : parameters)
+        {
+            const auto index = parameter->getParameterIndex();
+            const auto id = hostId (*parameter);
+            const auto name = parameter->getName (1024);
+            juce::String line;
+            line << "  [" << index << "] id " << id << "  name " << quoted (name) << "  value "
+                 << juce::String (parameter->getValue(), 6) << "  default "
+                 << juce::String (parameter->getDefaultValue(), 6) << "  text "
+                 << quoted (parameter->getCurrentValueAsText()) << "  text(0) "
+                 << quoted (parameter->getText (0.0f, 1024)) << "  text(1) "
+                 << quoted (parameter->getText (1.0f, 1024));
+            if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter))
+                line << "  range " << ranged->getNormalisableRange().start << " .. "
+                     << ranged->getNormalisableRange().end;
+            if (parameter->getLabel().isNotEmpty())
+                line << "  unit " << quoted (parameter->getLabel());
+            if (parameter == bypass)
+                line << "  (the format's bypass)";
+            std::printf ("%s\n", line.toRawUTF8());
+
+            if (parameter == bypass)
+                continue;
+            // Saved projects address VST3 parameters by number and LV2 parameters by ID: both must stay
+            // what earlier builds wrote.
+            if (!isLv2 (description) && id != juce::String (index))
+                findings.add ("VST3 parameter " + quoted (name) + " has ID " + id + ", not its index " +
+                              juce::String (index));
+            if (isLv2 (description) && lv2ParameterId (id, description) != name)
+                findings.add ("LV2 parameter " + quoted (name) + " has ID " + quoted (id) +
+                              ", not one made from its name");
+        }
+    }
+
+    juce::AudioProcessorParameter* parameterNamed (const juce::String& key) const
+    {
+        for (auto* parameter : instance->getParameters())
+        {
+            const auto id = hostId (*parameter);
+            if (parameter->getName (1024) == key || id == key || lv2ParameterId (id, description) == key)
+                return parameter;
+        }
+        return nullptr;
+    }
+
+    void applySettings()
+    {
+        for (const auto& [key, value] : options.settings)
+        {
+            auto* parameter = parameterNamed (key);
+            if (parameter == nullptr)
+                throw UsageError { "--set: the plug-in has no parameter " + quoted (key) };
+            parameter->setValueNotifyingHost (value);
+            std::printf ("set         %s = %s (%s)\n", key.toRawUTF8(), juce::String (value, 6).toRawUTF8(),
+                         parameter->getCurrentValueAsText().toRawUTF8());
+        }
+    }
+
+    /** One block of the test signal through the plug-in, measured on the way in and out. */
+    void processBlock (Levels& input, Levels& output)
+    {
+        signal.fill (buffer);
+        input.add (buffer);
+        juce::MidiBuffer midi;
+        instance->processBlock (buffer, midi);
+        output.add (buffer);
+    }
+
+    void processBlock()
+    {
+        Levels input;
+        processBlock (input, roundTripOutput);
+    }
+
+    void processTestSignal()
+    {
+        Levels input, output;
+        const auto blocks = static_cast<int> (std::ceil (kSignalSeconds * kSampleRate / kBlockSize));
+        for (int b = 0; b < blocks; ++b)
+            processBlock (input, output);
+        std::printf ("audio       %d blocks of %d frames at %g Hz, stereo\n", blocks, kBlockSize,
+                     kSampleRate);
+        std::printf ("  input     %s\n", input.describe().toRawUTF8());
+        std::printf ("  output    %s\n", output.describe().toRawUTF8());
+        if (output.nonFinite > 0)
+            findings.add ("the output holds " + juce::String (output.nonFinite) + " non-finite samples");
+    }
+
+    void openEditor()
+    {
+        if (!instance->hasEditor())
+            throw HostError { "the plug-in has no editor" };
+
+        editor.reset (instance->createEditorIfNeeded());
+        if (editor == nullptr)
+            throw HostError { "the plug-in did not create its editor" };
+
+        window = std::make_unique<juce::DocumentWindow> ("zthost", juce::Colours::black,
+                                                         juce::DocumentWindow::closeButton);
+        window->setUsingNativeTitleBar (true);
+        window->setContentNonOwned (editor.get(), true);
+        window->setVisible (true);
+        std::printf ("editor      %d x %d, open during the round trip\n", editor->getWidth(),
+                     editor->getHeight());
+    }
+
+    void closeEditor()
+    {
+        if (window != nullptr)
+            window->clearContentComponent();
+        window.reset();
+        editor.reset();
+    }
+
+    void roundTripState()
+    {
+        const auto& parameters = instance->getParameters();
+        std::printf ("state       save, change every parameter, restore\n");
+
+        juce::MemoryBlock saved;
+        instance->getStateInformation (saved);
+        const auto savedValues = hostValues (parameters);
+
+        for (auto* parameter : parameters)
+            parameter->setValueNotifyingHost (parameter->getValue() > 0.5f ? 0.0f : 1.0f);
+        processBlock(); // LV2 hands parameter changes to the plug-in in run()
+
+        const auto changedValues = hostValues (parameters);
+        for (size_t i = 0; i < changedValues.size(); ++i)
+            if (std::abs (changedValues[i] - savedValues[i]) <= kTolerance)
+                findings.add ("changing " + quoted (parameters[static_cast<int> (i)]->getName (1024)) +
+                              " through the host did not move it, so restoring it proves nothing");
+        juce::MemoryBlock changed;
+        instance->getStateInformation (changed);
+        if (changed == saved)
+            findings.add ("the state did not change after changing every parameter");
+
+        observer.setPhase (HostObserver::Phase::restoring);
+        instance->setStateInformation (saved.getData(), static_cast<int> (saved.getSize()));
+        observer.setPhase (HostObserver::Phase::afterwards);
+        const auto staleRightAfter = countMismatches (hostValues (parameters), savedValues);
+
+        // LV2 reports restored values from run(); the loop delivers whatever the restore deferred, and a
+        // further block carries what that produced, as it would while a host keeps playing.
+        processBlock();
+        dispatchMessages (std::max (kDispatchMilliseconds, options.editorMilliseconds.value_or (0)));
+        processBlock();
+
+        const auto restoredValues = hostValues (parameters);
+        std::printf ("  host view stale right after the restore call: %d of %d; after blocks and the message "
+                     "loop: %d\n",
+                     staleRightAfter, parameters.size(), countMismatches (restoredValues, savedValues));
+        std::printf ("  during the restore the host saw %d value changes; afterwards %d value changes, %d "
+                     "gestures, %d non-parameter changes\n",
+                     observer.valuesDuringRestore.load(), observer.valuesAfterRestore.load(),
+                     observer.gestures.load(), observer.dirtyMarks.load());
+        if (roundTripOutput.nonFinite > 0)
+            findings.add ("the output during the round trip holds " +
+                          juce::String (roundTripOutput.nonFinite) + " non-finite samples");
+
+        checkRestoredValues (parameters, savedValues, restoredValues);
+        checkSilence();
+
+        juce::MemoryBlock again;
+        instance->getStateInformation (again);
+        if (again != saved)
+            findings.add ("the state saved after the restore differs from the state restored");
+        else
+            std::printf ("  state saved after the restore equals the state restored (%d bytes)\n",
+                         static_cast<int> (saved.getSize()));
+    }
+
+    static int countMismatches (const std::vector<float>& a, const std::vector<float>& b)
+    {
+        int count = 0;
+        for (size_t i = 0; i < a.size(); ++i)
+            count += std::abs (a[i] - b[i]) > kTolerance ? 1 : 0;
+        return count;
+    }
+
+    void checkRestoredValues (const juce::Array<juce::AudioProcessorParameter*>& parameters,
+                              const std::vector<float>& saved, const std::vector<float>& restored)
+    {
+        juce::StringArray stale;
+        for (size_t i = 0; i < saved.size(); ++i)
+        {
+            auto* parameter = parameters[static_cast<int> (i)];
+            if (std::abs (restored[i] - saved[i]) > kTolerance)
+                stale.add (parameter->getName (1024) + " " + juce::String (restored[i], 6) + " instead of " +
+                           juce::String (saved[i], 6));
+        }
+        if (!stale.isEmpty())
+            findings.add ("after the restore the host shows values other than the saved ones: " +
+                          stale.joinIntoString (", "));
+        else
+            std::printf ("  host view matches the saved state for all %d parameters\n", parameters.size());
+    }
+
+    /** A restore must not look like a user's edit: no gesture ever, and (VST3) no edit pushed to the host
+        once the restore call has returned. During the call the VST3 host refreshes its own view, and LV2
+        plug-ins report values from run(), which hosts take as display updates. */
+    void checkSilence()
+    {
+        if (observer.gestures > 0)
+            findings.add ("the restore sent " + juce::String (observer.gestures.load()) +
+                          " parameter gesture messages to the host");
+        if (!isLv2 (description) && observer.valuesAfterRestore > 0)
+            findings.add ("after the restore the plug-in pushed " +
+                          juce::String (observer.valuesAfterRestore.load()) +
+                          " parameter edits to the host, which a host records as automation");
+    }
+
+    /** Runs the message loop for a while. A console app can do this once only: the loop's stop message
+        ends every later loop too. */
+    static void dispatchMessages (int milliseconds)
+    {
+        juce::Timer::callAfterDelay (milliseconds,
+                                     [] { juce::MessageManager::getInstance()->stopDispatchLoop(); });
+        juce::MessageManager::getInstance()->runDispatchLoop();
+    }
+
+    Formats& formats;
+    const Options& options;
+    Findings findings;
+    HostObserver observer; // outlives the instance it listens to
+    juce::PluginDescription description;
+    std::unique_ptr<juce::AudioPluginInstance> instance;
+    std::unique_ptr<juce::AudioProcessorEditor> editor; // deleted before the instance, the window first
+    std::unique_ptr<juce::DocumentWindow> window;
+    juce::AudioBuffer<float> buffer;
+    TestSignal signal;
+    Levels roundTripOutput;
+};
+
+/** A console app gets none of the framework's X error handlers, and without a window manager the first
+    query of a window-manager atom would end the process. */
+int ignoreXError (Display*, XErrorEvent*)
+{
+    return 0;
+}
+} // namespace
+} // namespace zthost
+
+int main (int argc, char* argv[])
+{
+    using namespace zthost;
+    try
+    {
+        juce::StringArray args;
+        for (int i = 1; i < argc; ++i)
+            args.add (juce::String::fromUTF8 (argv[i]));
+        const auto options = parseArguments (args);
+        if (options.help)
+        {
+            std::printf ("%s\n%s\n", kUsage, kHelp);
+            return 0;
+        }
+
+        if (options.editorMilliseconds)
+        {
+            if (std::getenv ("DISPLAY") == nullptr)
+                throw HostError { "--editor needs a display; run zthost under xvfb-run" };
+            XSetErrorHandler (ignoreXError);
+        }
+        const juce::ScopedJuceInitialiser_GUI framework;
+        Formats formats;
+        Session session (formats, options);
+        return session.run();
+    }
+    catch (const UsageError& e)
+    {
+        std::fflush (stdout);
+        std::fprintf (stderr, "zthost: %s (try --help)\n", e.message.toRawUTF8());
+        return kExitUsage;
+    }
+    catch (const HostError& e)
+    {
+        std::fflush (stdout);
+        std::fprintf (stderr, "zthost: %s\n", e.message.toRawUTF8());
+        return kExitCheckFailed;
+    }
+    catch (const std::exception& e)
+    {
+        std::fflush (stdout);
+        std::fprintf (stderr, "zthost: %s\n", e.what());
+        return kExitCheckFailed;
+    }
+}
