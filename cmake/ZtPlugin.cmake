@@ -98,6 +98,11 @@ function(zt_add_plugin folder)
     target_compile_definitions(${target} PUBLIC JucePlugin_LV2URI="${lv2_uri}")
     if(TARGET ${target}_LV2)
         target_compile_definitions(${target}_LV2 PRIVATE JucePlugin_LV2URI="${lv2_uri}")
+        # Runs after the framework's own step that writes the bundle's description files.
+        add_custom_command(TARGET ${target}_LV2 POST_BUILD
+            COMMAND "${CMAKE_COMMAND}" "-DBUNDLE=$<TARGET_FILE_DIR:${target}_LV2>"
+                    -P "${PROJECT_SOURCE_DIR}/cmake/ZtLv2Turtle.cmake"
+            VERBATIM)
     endif()
 
     set(ZT_PLUGIN_TARGET ${target} PARENT_SCOPE)
