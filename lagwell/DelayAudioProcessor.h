@@ -1,0 +1,30 @@
+#pragma once
+
+#include "frame/FrameProcessor.h"
+#include "lagwell/DelayParameters.h"
+
+namespace lagwell
+{
+/** The modulated delay plug-in: the frame's parameter store and state, driving the delay engine. */
+class DelayAudioProcessor final : public zt::FrameProcessor
+{
+public:
+    DelayAudioProcessor();
+    ~DelayAudioProcessor() override;
+
+    void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
+    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages) override;
+    using zt::FrameProcessor::processBlock;
+
+    juce::AudioProcessorEditor* createEditor() override;
+
+    /** The parameter's value in user units (ms, %, Hz, degrees, dB). */
+    float getParameterScaled (int index) { return getScaledParameter (index); }
+
+    /** Stores a value given in user units and tells the host and every listener. */
+    void setParameterScaled (int index, float scaled) { setScaledParameter (index, scaled); }
+
+private:
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DelayAudioProcessor)
+};
+} // namespace lagwell
