@@ -11,11 +11,30 @@ DelayAudioProcessor::DelayAudioProcessor()
 
 DelayAudioProcessor::~DelayAudioProcessor() = default;
 
-void DelayAudioProcessor::prepareToPlay (double, int) {}
+void DelayAudioProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
+{
+    engine.prepare (sampleRate, maximumExpectedSamplesPerBlock);
+}
 
 void DelayAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
-    clearOutputsFrom (buffer, std::min (getTotalNumInputChannels(), buffer.getNumChannels()));
+    const juce::ScopedNoDenormals noDenormals;
+
+    const auto numInputs = std::min (getTotalNumInputChannels(), buffer.getNumChannels());
+    clearOutputsFrom (buffer, numInputs);
+
+    const DelayEngine::Store parameters (&storeEntry (0), kNumParameters);
+    engine.process (buffer.getArrayOfWritePointers(), numInputs, buffer.getNumSamples(), parameters,
+                    hostTempo(), getSampleRate());
+}
+
+std::optional<double> DelayAudioProcessor::hostTempo() const
+{
+    if (auto* head = getPlayHead())
+        if (const auto position = head->getPosition())
+            if (const auto bpm = position->getBpm())
+                return *bpm;
+    return std::nullopt;
 }
 
 juce::AudioProcessorEditor* DelayAudioProcessor::createEditor()

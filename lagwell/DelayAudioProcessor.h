@@ -1,6 +1,7 @@
 #pragma once
 
 #include "frame/FrameProcessor.h"
+#include "lagwell/DelayEngine.h"
 #include "lagwell/DelayParameters.h"
 
 namespace lagwell
@@ -24,7 +25,14 @@ public:
     /** Stores a value given in user units and tells the host and every listener. */
     void setParameterScaled (int index, float scaled) { setScaledParameter (index, scaled); }
 
+    /** The engine, for its meters. */
+    const DelayEngine& getEngine() const noexcept { return engine; }
+
 private:
+    std::optional<double> hostTempo() const;
+
+    DelayEngine engine;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DelayAudioProcessor)
 };
 } // namespace lagwell

@@ -1,0 +1,146 @@
+#pragma once
+
+#include "lagwell/DelayParameters.h"
+#include "lagwell/ModulationSection.h"
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <vector>
+
+namespace lagwell
+{
+/** One section of direct-form-I filter: single-precision coefficients used as doubles, double states. */
+struct Biquad
+{
+    struct Coefficients
+    {
+        double b0 = 1.0, b1 = 0.0, b2 = 0.0, a1 = 0.0, a2 = 0.0;
+    };
+
+    float process (float x, const Coefficients& c) noexcept
+    {
+        const auto in = static_cast<double> (x);
+        const auto y = static_cast<float> (c.b0 * in + c.b1 * x1 + c.b2 * x2 - c.a1 * y1 - c.a2 * y2);
+        x2 = x1;
+        x1 = in;
+        y2 = y1;
+        y1 = static_cast<double> (y);
+        return y;
+    }
+
+    double x1 = 0.0, x2 = 0.0, y1 = 0.0, y2 = 0.0;
+};
+
+/** Removes the offset that feedback above 100 % can build up. */
+struct DcBlocker
+{
+    float process (float x, double r) noexcept
+    {
+        const auto in = static_cast<double> (x);
+        const auto y = static_cast<float> (in - x1 + r * y1);
+        x1 = in;
+        y1 = static_cast<double> (y);
+        return y;
+    }
+
+    double x1 = 0.0, y1 = 0.0;
+};
+
+/** The modulated delay: one or two cross-faded Hermite read heads per channel, feedback through a
+    resonant low-pass, a high-pass, a DC blocker and an arctangent, freeze and tempo lock. */
+class DelayEngine
+{
+public:
+    static constexpr std::int64_t kLineLength = std::int64_t { 1 } << 20;
+    static constexpr std::int64_t kLineMask = kLineLength - 1;
+    static constexpr float kMeterDecay = 0.9f;
+    static constexpr double kFallbackSampleRate = 44100.0;
+
+    /** The parameter store the engine follows: one normalised value per parameter index. */
+    using Store = std::span<const std::atomic<float>, kNumParameters>;
+
+    /** Allocates both delay lines, zeroed, and takes the process's shared waveform tables. */
+    explicit DelayEngine (std::uint64_t seed = RandomSource::freshSeed());
+
+    /** Clears the lines, the envelope follower and the filters; neither argument is used. */
+    void prepare (double sampleRate, int maxBlock);
+
+    /** Clears the lines, the envelope follower and the filters, like prepare(). */
+    void reset() noexcept;
+
+    /** Processes numSamples of channel 0 (and channel 1 when there are exactly two) in place. bpm is the
+        host tempo when it gave one. */
+    void process (float* const* channels, int numChannels, int numSamples, Store store,
+                  std::optional<double> bpm, double sampleRate) noexcept;
+
+    float inPeakLeft() const noexcept { return inPeaks[0].load (std::memory_order_relaxed); }
+    float inPeakRight() const noexcept { return inPeaks[1].load (std::memory_order_relaxed); }
+    float outPeakLeft() const noexcept { return outPeaks[0].load (std::memory_order_relaxed); }
+    float outPeakRight() const noexcept { return outPeaks[1].load (std::memory_order_relaxed); }
+
+    /** The engine's smoothed copy of a parameter. */
+    float smoothed (ParameterIndex index) const noexcept { return smooth[static_cast<std::size_t> (index)]; }
+
+    const ModulationSection& modulation() const noexcept { return modulator; }
+    const std::vector<float>& line (int channel) const noexcept { return channelState[channel & 1].line; }
+    std::int64_t writePosition() const noexcept { return write; }
+
+private:
+    struct Channel
+    {
+        std::vector<float> line;
+        Biquad lowpass;
+        Biquad highpass;
+        DcBlocker dcBlocker;
+    };
+
+    /** Per-block settings shared by every sample of the block. */
+    struct BlockSettings
+    {
+        Biquad::Coefficients lowpass;
+        Biquad::Coefficients highpass;
+        double dcCoefficient = 0.0;
+        double sampleRate = kFallbackSampleRate;
+        float beatsPerSecond = 1.0f;
+        float samplesPerBeat = 0.0f;
+        bool timeLocked = false;
+        bool lowpassBypassed = false;
+    };
+
+    /** Begins a block: the time glide, the ramps, the copied switches and the filter designs. */
+    BlockSettings startBlock (Store store, int numSamples, std::optional<double> bpm,
+                              double sampleRate) noexcept;
+
+    /** The read offset of one head in samples, brought into the line's range. */
+    float readOffset (float base, float modulation, float envelope,
+                      const BlockSettings& block) const noexcept;
+
+    /** A 4-point Hermite read at `offset` samples behind the write position. */
+    float readInterpolated (const std::vector<float>& line, float offset) const noexcept;
+
+    /** The line position `offset` samples behind the write position, whole samples only. */
+    std::int64_t readPosition (float offset) const noexcept;
+
+    /** Feeds one channel's line: input plus feedback through the filters and the arctangent. */
+    void feedLine (Channel& channel, float x, float delayed, float feedback,
+                   const BlockSettings& block) noexcept;
+
+    /** Moves the smoothed values on by one sample; "time" stops exactly at the stored value. */
+    void advanceSmoothing (Store store) noexcept;
+
+    std::array<Channel, 2> channelState;
+    ModulationSection modulator;
+    const float* triangle;
+
+    std::int64_t write = 0;
+    std::array<float, kNumParameters> smooth {};
+    std::array<float, kNumParameters> increments {};
+    float lastStoredTime;
+
+    std::atomic<float> inPeaks[2] { 0.0f, 0.0f };
+    std::atomic<float> outPeaks[2] { 0.0f, 0.0f };
+};
+} // namespace lagwell
