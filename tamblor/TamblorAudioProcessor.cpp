@@ -1,6 +1,7 @@
 #include "tamblor/TamblorAudioProcessor.h"
 
 #include "tamblor/Identity.h"
+#include "tamblor/TamblorAudioEditor.h"
 
 namespace tamblor
 {
@@ -44,7 +45,7 @@ std::optional<double> TamblorAudioProcessor::hostTempo() const
 
 juce::AudioProcessorEditor* TamblorAudioProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new TamblorAudioEditor (*this);
 }
 } // namespace tamblor
 
