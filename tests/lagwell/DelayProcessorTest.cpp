@@ -1,9 +1,12 @@
 #include "AllocationCounter.h"
+#include "EngineRig.h"
 #include "lagwell/DelayAudioProcessor.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
+#include <optional>
 #include <string>
 
 using lagwell::DelayAudioProcessor;
@@ -25,6 +28,32 @@ struct ChangeCounter final : juce::AudioProcessorListener
     void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
     int changes = 0;
 };
+
+/** A play head that answers with a fixed tempo, or with no tempo. */
+struct FixedPlayHead final : juce::AudioPlayHead
+{
+    juce::Optional<PositionInfo> getPosition() const override
+    {
+        PositionInfo info;
+        if (bpm)
+            info.setBpm (*bpm);
+        return info;
+    }
+
+    std::optional<double> bpm;
+};
+
+/** Runs the buffer through the processor in blocks of at most `block` samples. */
+void processInBlocks (DelayAudioProcessor& p, juce::AudioBuffer<float>& buffer, int block)
+{
+    juce::MidiBuffer midi;
+    for (int done = 0; done < buffer.getNumSamples(); done += block)
+    {
+        const int n = std::min (block, buffer.getNumSamples() - done);
+        juce::AudioBuffer<float> part (buffer.getArrayOfWritePointers(), buffer.getNumChannels(), done, n);
+        p.processBlock (part, midi);
+    }
+}
 
 /** A chunk around the given document, as hosts hand it back. */
 juce::MemoryBlock chunkFor (const std::string& xml)
@@ -187,4 +216,109 @@ TEST (DelayProcessor, HasAGenericEditorForNow)
     std::unique_ptr<juce::AudioProcessorEditor> editor (p.createEditor());
     ASSERT_NE (editor, nullptr);
     EXPECT_GT (editor->getWidth(), 0);
+}
+
+struct TempoCase
+{
+    const char* what;
+    bool playHead;
+    std::optional<double> bpm;
+    double unlockedOffset;
+    int lockedOffset;
+};
+
+TEST (DelayProcessor, TimeTempoLockUsesTheHostTempoOrSixtyBeatsPerMinute)
+{
+    // At 48 kHz a beat is 24,000 samples at 120 bpm and 48,000 at the 60 bpm fallback.
+    const TempoCase cases[] {
+        { "30,000 at 120 bpm", true, 120.0, 30000.0, 24000 },
+        { "10,000 at 120 bpm", true, 120.0, 10000.0, 12000 },
+        { "7,000 at 120 bpm", true, 120.0, 7000.0, 8000 },
+        { "no play head", false, 120.0, 30000.0, 48000 },
+        { "no tempo", true, std::nullopt, 30000.0, 48000 },
+        { "zero tempo", true, 0.0, 30000.0, 48000 },
+        { "negative tempo", true, -120.0, 30000.0, 48000 },
+        { "NaN tempo", true, std::numeric_limits<double>::quiet_NaN(), 30000.0, 48000 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        DelayAudioProcessor p;
+        FixedPlayHead head;
+        head.bpm = c.bpm;
+        p.setPlayHead (c.playHead ? &head : nullptr);
+        p.setPlayConfigDetails (2, 2, lagwell::test::kRate, 512);
+        p.prepareToPlay (lagwell::test::kRate, 512);
+        p.setParameter (lagwell::kFeedback, 0.0f);
+        p.setParameter (lagwell::kWetDry, 1.0f);
+        p.setParameter (lagwell::kLowpassFreq, 1.0f);
+        p.setParameter (lagwell::kTimeTempoLock, 1.0f);
+        p.setParameter (lagwell::kTime, lagwell::test::timeForDelay (c.unlockedOffset - 2.0));
+
+        juce::AudioBuffer<float> glide (2, 6000);
+        glide.clear();
+        processInBlocks (p, glide, 512);
+
+        juce::AudioBuffer<float> buffer (2, 50000);
+        buffer.clear();
+        buffer.setSample (0, 0, 1.0f);
+        processInBlocks (p, buffer, 512);
+        const std::vector<float> left (buffer.getReadPointer (0), buffer.getReadPointer (0) + 50000);
+        EXPECT_EQ (static_cast<int> (lagwell::test::loudest (left)), c.lockedOffset - 1);
+    }
+}
+
+TEST (DelayProcessor, ProcessesMonoAndClearsOutputsBeyondTheInputs)
+{
+    DelayAudioProcessor p;
+    p.setPlayConfigDetails (1, 1, lagwell::test::kRate, 64);
+    p.prepareToPlay (lagwell::test::kRate, 64);
+    juce::AudioBuffer<float> buffer (2, 64);
+    for (int i = 0; i < 64; ++i)
+    {
+        buffer.setSample (0, i, 0.5f);
+        buffer.setSample (1, i, 0.25f);
+    }
+    processInBlocks (p, buffer, 64);
+    for (int i = 0; i < 64; ++i)
+        ASSERT_EQ (buffer.getSample (1, i), 0.0f) << i;
+
+    // A fresh engine ramps "wetdry" from 0 to 0.5 over its first block; the line reads back silence so far.
+    for (const int i : { 0, 10, 40 })
+        EXPECT_NEAR (buffer.getSample (0, i), 0.5f * (1.0f - static_cast<float> (i) / 128.0f), 1e-6f) << i;
+    EXPECT_NEAR (p.getEngine().inPeakLeft(), 0.45f, 1e-6f);
+    EXPECT_NEAR (p.getEngine().inPeakRight(), 0.45f, 1e-6f);
+    EXPECT_EQ (p.getEngine().outPeakRight(), 0.0f);
+}
+
+TEST (DelayProcessor, ProcessBlockNeverTouchesTheHeap)
+{
+    DelayAudioProcessor p;
+    FixedPlayHead head;
+    head.bpm = 97.0;
+    p.setPlayHead (&head);
+    p.setPlayConfigDetails (2, 2, lagwell::test::kRate, 4096);
+    p.prepareToPlay (lagwell::test::kRate, 4096);
+    juce::AudioBuffer<float> buffer (2, 4096);
+    juce::MidiBuffer midi;
+
+    std::size_t allocations = 0;
+    for (const int n : { 4096, 1, 0, 333, 4096 })
+    {
+        const float on = n % 2 == 0 ? 1.0f : 0.0f;
+        for (const auto index :
+             { lagwell::kTwoHead, lagwell::kFreeze, lagwell::kTimeTempoLock, lagwell::kModTempoLock })
+            p.setParameter (index, on);
+        p.setParameter (lagwell::kModDepth, 0.5f);
+        p.setParameter (lagwell::kModShape, static_cast<float> (n) / 4096.0f);
+        p.setParameter (lagwell::kTime, static_cast<float> (n) / 4096.0f);
+        buffer.setSize (2, n, true, false, true);
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < n; ++i)
+                buffer.setSample (ch, i, std::sin (static_cast<float> (i) * 0.01f));
+        zt::test::ScopedAllocationCounter counter;
+        p.processBlock (buffer, midi);
+        allocations += counter.count();
+    }
+    EXPECT_EQ (allocations, 0u);
 }
