@@ -137,7 +137,7 @@ TEST (LookAndFeel, PanelTypefaceIsTheNamedOneOrTheEmbeddedFace)
     const zt01LAF laf;
     const auto font = laf.panelFont (30.0f);
     const auto name = font.getTypefacePtr()->getName();
-    EXPECT_TRUE (name == "Futura" || name == "League Spartan") << name;
+    EXPECT_TRUE (name == "Futura" || name == "Roboto Condensed") << name;
     EXPECT_FLOAT_EQ (font.getHeight(), 30.0f);
     // The framework's own substitute for an unknown family would be a regular upright sans.
     EXPECT_NE (name, juce::Font ("Futura", 30.0f, juce::Font::bold).getTypefacePtr()->getName());
