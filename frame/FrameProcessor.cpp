@@ -237,4 +237,13 @@ void FrameProcessor::clearOutputsFrom (juce::AudioBuffer<float>& buffer, int num
     for (int channel = std::max (numInputs, 0); channel < buffer.getNumChannels(); ++channel)
         buffer.clear (channel, 0, buffer.getNumSamples());
 }
+
+std::optional<double> FrameProcessor::hostTempo() const
+{
+    if (auto* head = getPlayHead())
+        if (const auto position = head->getPosition())
+            if (const auto bpm = position->getBpm())
+                return *bpm;
+    return std::nullopt;
+}
 } // namespace zt

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <memory>
+#include <optional>
 #include <span>
 
 namespace zt
@@ -81,6 +82,9 @@ public:
 protected:
     /** Zeroes every output channel from numInputs on, so no host hears stale data there. */
     static void clearOutputsFrom (juce::AudioBuffer<float>& buffer, int numInputs) noexcept;
+
+    /** The play head's tempo in beats per minute, when there is a play head that reports one. */
+    std::optional<double> hostTempo() const;
 
 private:
     static BusesProperties busesFor (const PluginIdentity& identity);

@@ -1,6 +1,7 @@
 #include "tamblor/TamblorAudioEditor.h"
 
 #include "lookandfeel/PanelColours.h"
+#include "lookandfeel/PanelPainting.h"
 #include "tamblor/Identity.h"
 
 namespace tamblor
@@ -36,21 +37,13 @@ const std::array<SliderRow, 5> kSliderRows { {
 constexpr const char* kTempoLockName = "tempolock";
 const juce::Rectangle<int> kTempoLockBounds { 30, 96, 84, 18 };
 
-/** One filled shape of the title and credit bars. */
-struct ShapeRow
-{
-    bool ellipse;
-    int colourId;
-    juce::Rectangle<int> box;
-};
-
 constexpr auto kBody = zt01LAF::bodyColourId;
 constexpr auto kFace = zt01LAF::faceColourId;
 constexpr auto kHub = zt01LAF::hubColourId;
 constexpr auto kAccentId = zt01LAF::accentColourId;
 
 // clang-format off
-const ShapeRow kTitleBar[] {
+const zt::PanelShape kTitleBar[] {
     { true, kBody, { 6, 6, 36, 36 } },     { true, kBody, { 234, 6, 36, 36 } },    { false, kBody, { 24, 6, 230, 36 } },
     { true, kFace, { 9, 9, 30, 30 } },     { true, kFace, { 237, 9, 30, 30 } },    { false, kFace, { 24, 9, 230, 30 } },
     { true, kBody, { 240, 12, 24, 24 } },  { false, kBody, { 24, 12, 230, 24 } },
@@ -58,19 +51,18 @@ const ShapeRow kTitleBar[] {
     { false, kAccentId, { 24, 12, 108, 24 } },
 };
 
-const ShapeRow kCreditBar[] {
+const zt::PanelShape kCreditBar[] {
     { true, kHub, { 180, 96, 18, 18 } },   { true, kHub, { 450, 96, 18, 18 } },   { false, kHub, { 189, 96, 270, 18 } },
     { true, kBody, { 183, 99, 12, 12 } },  { true, kBody, { 453, 99, 12, 12 } },  { false, kBody, { 189, 99, 270, 12 } },
 };
 // clang-format on
 
-/** The year the credit line names. */
-constexpr int kCreditYear = 2026;
+const juce::Rectangle<int> kCreditArea { 189, 99, 270, 12 };
 } // namespace
 
 TamblorAudioEditor::TamblorAudioEditor (TamblorAudioProcessor& processorToEdit)
     : juce::AudioProcessorEditor (processorToEdit)
-    , processor (processorToEdit)
+    , tamblorProcessor (processorToEdit)
 {
     for (size_t i = 0; i < kNumSliders; ++i)
     {
@@ -113,7 +105,7 @@ void TamblorAudioEditor::resized()
 
 void TamblorAudioEditor::timerCallback()
 {
-    const auto& engine = processor.getEngine();
+    const auto& engine = tamblorProcessor.getEngine();
     lookAndFeel.inLevelLeft = engine.inPeakLeft();
     lookAndFeel.inLevelRight = engine.inPeakRight();
     lookAndFeel.outLevelLeft = engine.outPeakLeft();
@@ -122,7 +114,7 @@ void TamblorAudioEditor::timerCallback()
     for (size_t i = 0; i < kNumSliders; ++i)
     {
         const auto& row = kSliderRows[i];
-        const auto stored = processor.getParameter (row.parameter);
+        const auto stored = tamblorProcessor.getParameter (row.parameter);
         const auto shown = kParameters[static_cast<size_t> (row.parameter)].toScaled (stored);
         sliders[i]->setValue (static_cast<double> (shown), juce::dontSendNotification);
 
@@ -132,7 +124,8 @@ void TamblorAudioEditor::timerCallback()
             sliders[i]->repaint(); // the level knobs' pies follow the meters even when the gain stands
     }
 
-    tempoLock->setToggleState (processor.getParameter (kTempoLock) >= 0.5f, juce::dontSendNotification);
+    tempoLock->setToggleState (tamblorProcessor.getParameter (kTempoLock) >= 0.5f,
+                               juce::dontSendNotification);
     tempoLock->repaint();
 }
 
@@ -146,53 +139,25 @@ void TamblorAudioEditor::sliderValueChanged (juce::Slider* slider)
         const auto written = kParameters[static_cast<size_t> (row.parameter)].toNormalised (
             static_cast<float> (slider->getValue()));
         if (row.notifiesHost)
-            processor.setParameterNotifyingHost (row.parameter, written);
+            tamblorProcessor.setParameterNotifyingHost (row.parameter, written);
         else
-            processor.setParameter (row.parameter, written);
+            tamblorProcessor.setParameter (row.parameter, written);
     }
 }
 
 void TamblorAudioEditor::buttonClicked (juce::Button* button)
 {
     if (button == tempoLock.get())
-        processor.setParameter (kTempoLock, button->getToggleState() ? 1.0f : 0.0f);
-}
-
-juce::String TamblorAudioEditor::creditText()
-{
-    return juce::String (kIdentity.displayName) + " " + kIdentity.version + "  " +
-           juce::String::fromUTF8 ("\xc2\xa9") + " " + juce::String (kCreditYear) + " " +
-           kIdentity.manufacturerName;
+        tamblorProcessor.setParameter (kTempoLock, button->getToggleState() ? 1.0f : 0.0f);
 }
 
 void TamblorAudioEditor::paint (juce::Graphics& g)
 {
     g.fillAll (juce::Colour (0xFFF0F8FF));
     g.fillAll (findColour (kFace));
-
-    const auto fill = [this, &g] (const ShapeRow& shape)
-    {
-        g.setColour (findColour (shape.colourId));
-        if (shape.ellipse)
-            g.fillEllipse (shape.box.toFloat());
-        else
-            g.fillRect (shape.box);
-    };
-    for (const auto& shape : kTitleBar)
-        fill (shape);
-
-    const juce::String family = juce::String (kIdentity.manufacturerName).toLowerCase();
-    g.setFont (lookAndFeel.panelFont (30.0f));
-    g.setColour (findColour (kFace));
-    g.drawText (juce::translate (family + "   " + kIdentity.displayName), 22, 9, 386, 30,
-                juce::Justification::centredLeft, true);
-    g.setColour (findColour (zt01LAF::textColourId));
-    g.drawText (juce::translate (family), 24, 10, 186, 30, juce::Justification::centredLeft, true);
-
-    for (const auto& shape : kCreditBar)
-        fill (shape);
-    g.setFont (lookAndFeel.panelFont (16.0f));
-    g.setColour (findColour (kFace));
-    g.drawText (juce::translate (creditText()), 189, 99, 270, 12, juce::Justification::centred, true);
+    zt::fillPanelShapes (g, *this, kTitleBar);
+    zt::drawPanelTitle (g, *this, lookAndFeel, kIdentity);
+    zt::fillPanelShapes (g, *this, kCreditBar);
+    zt::drawPanelCredit (g, *this, lookAndFeel, kIdentity, kCreditArea);
 }
 } // namespace tamblor

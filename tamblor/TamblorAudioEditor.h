@@ -33,13 +33,10 @@ public:
     void sliderValueChanged (juce::Slider* slider) override;
     void buttonClicked (juce::Button* button) override;
 
-    /** The line the credit bar prints: product name, version and year. */
-    static juce::String creditText();
-
 private:
     static constexpr size_t kNumSliders = 5;
 
-    TamblorAudioProcessor& processor;
+    TamblorAudioProcessor& tamblorProcessor;
     zt01LAF lookAndFeel;
     std::array<std::unique_ptr<juce::Slider>, kNumSliders> sliders;
     std::unique_ptr<juce::ToggleButton> tempoLock;

@@ -1,4 +1,5 @@
 #include "lookandfeel/zt01LAF.h"
+#include "tests/lookandfeel/PixelChecks.h"
 
 #include <gtest/gtest.h>
 
@@ -6,6 +7,9 @@
 
 namespace
 {
+using zt::test::countNear;
+using zt::test::near;
+
 const juce::Colour kBody { 0xFF400040 };
 const juce::Colour kFace { 0xFFFFFFFF };
 const juce::Colour kText { 0xFF000000 };
@@ -62,16 +66,6 @@ juce::Colour at (const juce::Image& image, float a, float r)
     const auto w = static_cast<float> (image.getWidth());
     return image.getPixelAt (juce::roundToInt (w / 2.0f + r * w * std::sin (a)),
                              juce::roundToInt (w / 2.0f - r * w * std::cos (a)));
-}
-
-::testing::AssertionResult near (juce::Colour actual, juce::Colour expected)
-{
-    const auto close = [] (juce::uint8 a, juce::uint8 b) { return std::abs (int (a) - int (b)) <= 2; };
-    if (close (actual.getAlpha(), expected.getAlpha()) && close (actual.getRed(), expected.getRed()) &&
-        close (actual.getGreen(), expected.getGreen()) && close (actual.getBlue(), expected.getBlue()))
-        return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure()
-           << actual.toDisplayString (true) << " is not " << expected.toDisplayString (true);
 }
 
 bool samePicture (const juce::Image& a, const juce::Image& b)
@@ -219,18 +213,11 @@ TEST_F (Painter, LargeKnobNotchFollowsThePositionWhateverTheRotaryAngles)
 
 TEST_F (Painter, LargeKnobPrintsItsReadoutInTheTextColourOverTheHub)
 {
-    const auto countText = [] (const juce::Image& image)
-    {
-        int n = 0;
-        for (int y = 0; y < image.getHeight(); ++y)
-            for (int x = 0; x < image.getWidth(); ++x)
-                n += near (image.getPixelAt (x, y), kText) ? 1 : 0;
-        return n;
-    };
-    EXPECT_GT (countText (knob (72, "timeslider", 0.5f, 500.0)), 20);
-    EXPECT_EQ (countText (knob (72, "pitchslider", 0.5f, 500.0)), 0) << "an empty pitch text prints nothing";
+    EXPECT_GT (countNear (knob (72, "timeslider", 0.5f, 500.0), kText), 20);
+    EXPECT_EQ (countNear (knob (72, "pitchslider", 0.5f, 500.0), kText), 0)
+        << "an empty pitch text prints nothing";
     laf.pitchText = "+7";
-    EXPECT_GT (countText (knob (72, "pitchslider", 0.5f, 500.0)), 20);
+    EXPECT_GT (countNear (knob (72, "pitchslider", 0.5f, 500.0), kText), 20);
 }
 
 struct NarrowRow
@@ -281,20 +268,12 @@ TEST_F (Painter, ToggleIgnoresItsFlagsAndItsButtonText)
 
 TEST_F (Painter, PlayAndRecordLightTheirLetters)
 {
-    const auto count = [] (const juce::Image& image, juce::Colour colour)
-    {
-        int n = 0;
-        for (int y = 0; y < image.getHeight(); ++y)
-            for (int x = 0; x < image.getWidth(); ++x)
-                n += near (image.getPixelAt (x, y), colour) ? 1 : 0;
-        return n;
-    };
     EXPECT_TRUE (near (toggle (24, 24, "Play", false).getPixelAt (12, 2), juce::Colour (0xFF006400)));
-    EXPECT_GT (count (toggle (24, 24, "Play", true), juce::Colour (0xFF00FF00)), 5);
-    EXPECT_EQ (count (toggle (24, 24, "Play", false), juce::Colour (0xFF00FF00)), 0);
+    EXPECT_GT (countNear (toggle (24, 24, "Play", true), juce::Colour (0xFF00FF00)), 5);
+    EXPECT_EQ (countNear (toggle (24, 24, "Play", false), juce::Colour (0xFF00FF00)), 0);
     EXPECT_TRUE (near (toggle (24, 24, "RECORD", false).getPixelAt (12, 2), juce::Colour (0xFF8B0000)));
-    EXPECT_GT (count (toggle (24, 24, "RECORD", true), kRed), 5);
-    EXPECT_GT (count (toggle (24, 24, "RECORD", false), kFace), 5);
+    EXPECT_GT (countNear (toggle (24, 24, "RECORD", true), kRed), 5);
+    EXPECT_GT (countNear (toggle (24, 24, "RECORD", false), kFace), 5);
 }
 
 TEST_F (Painter, LinearThumbRunsItsTrackFromTheLeftEdge)

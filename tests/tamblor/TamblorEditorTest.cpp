@@ -1,6 +1,8 @@
 #include "tamblor/TamblorAudioEditor.h"
 
-#include "lookandfeel/PanelColours.h"
+#include "lookandfeel/PanelPainting.h"
+#include "tamblor/Identity.h"
+#include "tests/lookandfeel/PixelChecks.h"
 
 #include <gtest/gtest.h>
 
@@ -13,6 +15,8 @@ using tamblor::TamblorAudioProcessor;
 
 namespace
 {
+using zt::test::near;
+
 /** Counts the parameter changes the processor reports to the host side. */
 struct HostEar final : juce::AudioProcessorListener
 {
@@ -60,16 +64,6 @@ struct EditorFixture : ::testing::Test
     HostEar ear;
     std::unique_ptr<TamblorAudioEditor> editor;
 };
-
-::testing::AssertionResult near (juce::Colour actual, juce::Colour expected)
-{
-    const auto close = [] (juce::uint8 a, juce::uint8 b) { return std::abs (int (a) - int (b)) <= 2; };
-    if (close (actual.getRed(), expected.getRed()) && close (actual.getGreen(), expected.getGreen()) &&
-        close (actual.getBlue(), expected.getBlue()) && actual.getAlpha() == expected.getAlpha())
-        return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure()
-           << actual.toDisplayString (true) << " is not " << expected.toDisplayString (true);
-}
 
 struct SliderLayoutRow
 {
@@ -282,7 +276,7 @@ TEST_F (EditorFixture, PaintsTheBarsAndControlsHeadless)
 
 TEST (TamblorEditor, CreditLineNamesProductVersionAndYear)
 {
-    const auto credit = TamblorAudioEditor::creditText();
+    const auto credit = zt::creditText (tamblor::kIdentity);
     EXPECT_TRUE (credit.startsWith ("tamblor 0.9.2")) << credit;
     EXPECT_TRUE (credit.contains ("2026")) << credit;
 }

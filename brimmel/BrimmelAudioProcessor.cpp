@@ -1,0 +1,52 @@
+#include "brimmel/BrimmelAudioProcessor.h"
+
+#include "brimmel/Identity.h"
+
+namespace brimmel
+{
+BrimmelAudioProcessor::BrimmelAudioProcessor()
+    : zt::FrameProcessor (kIdentity, kParameters, 1)
+{
+}
+
+BrimmelAudioProcessor::~BrimmelAudioProcessor() = default;
+
+void BrimmelAudioProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
+{
+    engine.prepare (sampleRate, maximumExpectedSamplesPerBlock);
+}
+
+void BrimmelAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages)
+{
+    const juce::ScopedNoDenormals noDenormals;
+
+    const auto numInputs = std::min (getTotalNumInputChannels(), buffer.getNumChannels());
+    const auto numOutputs = std::min (getTotalNumOutputChannels(), buffer.getNumChannels());
+    clearOutputsFrom (buffer, numInputs);
+
+    // Notes switch scale steps and set the octave before any audio, wherever they lie in the block.
+    for (const auto metadata : midiMessages)
+    {
+        if (metadata.numBytes < 3)
+            continue;
+        const MidiEvent event { metadata.data[0], metadata.data[1], metadata.data[2] };
+        for (const auto& write : midiWrites (event))
+            setParameterNotifyingHost (write.index, write.value);
+    }
+
+    const GrainEngine::Store parameters (&storeEntry (0), kNumParameters);
+    engine.process (buffer.getArrayOfWritePointers(), numInputs, numOutputs, buffer.getNumSamples(),
+                    parameters, hostTempo(), getSampleRate());
+}
+
+juce::AudioProcessorEditor* BrimmelAudioProcessor::createEditor()
+{
+    return new juce::GenericAudioProcessorEditor (*this);
+}
+} // namespace brimmel
+
+/** The factory every format's client calls for a new instance. */
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
+{
+    return new brimmel::BrimmelAudioProcessor();
+}

@@ -1,0 +1,283 @@
+#include "brimmel/GrainEngine.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace brimmel
+{
+namespace
+{
+/** Parameters whose engine copies move to the stored value over the block. */
+constexpr std::array<int, 10> kRamped { kTimeVari, kGStartVari, kFeedback,   kGrainSize, kPanVari,
+                                        kDensity,  kOctave,     kOctaveVari, kReversal,  kWetDry };
+
+/** π in single precision, as the filter is designed with it. */
+constexpr double kPi = static_cast<double> (3.1415927f);
+
+/** log10 (20) to six places, as in the parameter's mapping. */
+constexpr double kLog20 = 1.30103;
+
+/** √2 - 0.1: the damping runs from √2 (Butterworth) at no resonance to 0.1 at full resonance. */
+constexpr double kDampingSpan = 1.314213562373095;
+
+/** Keeps what the saturator adds so a recording is never exactly silent. */
+constexpr float kRecordOffset = 0.000001f;
+
+/** Above this "filterfreq" (a cutoff of about 14.2 kHz) the recordings bypass the low-pass. */
+constexpr float kFilterBypass = 0.95f;
+
+/** Before a host sets a rate it may report 0, a negative or a non-finite value; times then use 44.1 kHz. */
+double usableSampleRate (double sampleRate) noexcept
+{
+    return std::isfinite (sampleRate) && sampleRate > 0.0 ? sampleRate : GrainEngine::kFallbackSampleRate;
+}
+
+/** Samples per beat from the host tempo; without a usable tempo (or with a beat that is not a finite positive
+    number of samples) a beat lasts one second. */
+double beatLength (std::optional<double> bpm, double sampleRate) noexcept
+{
+    if (bpm.has_value() && *bpm > 0.0)
+    {
+        const double beat = sampleRate * 60.0 / *bpm;
+        if (std::isfinite (beat) && beat > 0.0)
+            return beat;
+    }
+    return sampleRate;
+}
+
+/** Gain factor of a normalised "ingain" or "outgain": -20 to +20 dB as 0.1 to 10. */
+float gainFactor (float v) noexcept
+{
+    return std::pow (10.0f, 2.0f * v - 1.0f);
+}
+
+void stepWrite (MidiWrites& out, int step, float value) noexcept
+{
+    out.writes[static_cast<std::size_t> (out.count++)] = { kStep0 + step, value };
+}
+} // namespace
+
+MidiWrites midiWrites (const MidiEvent& event) noexcept
+{
+    MidiWrites out;
+    const int kind = event.status & 0xf0;
+    const int note = event.data1 & 0x7f;
+    const bool noteOn = kind == 0x90 && event.data2 > 0;
+    const bool noteOff = kind == 0x80 || (kind == 0x90 && event.data2 == 0);
+
+    if (noteOn)
+    {
+        stepWrite (out, note % kNumSteps, 1.0f);
+        const int octave = std::clamp (note / 12 - 5, -4, 4);
+        out.writes[static_cast<std::size_t> (out.count++)] = { kOctave,
+                                                               static_cast<float> (octave + 4) * 0.125f };
+    }
+    else if (noteOff)
+    {
+        stepWrite (out, note % kNumSteps, 0.0f);
+    }
+    else if (kind == 0xb0 && event.data1 == 123)
+    {
+        for (int step = 0; step < kNumSteps; ++step)
+            stepWrite (out, step, 0.0f);
+    }
+    return out;
+}
+
+GrainEngine::GrainEngine()
+    : left (static_cast<std::size_t> (kRingLength), 0.0f)
+    , right (static_cast<std::size_t> (kRingLength), 0.0f)
+{
+    copies[kInGain] = 0.5f;
+    copies[kOutGain] = 0.5f;
+}
+
+void GrainEngine::prepare (double, int)
+{
+    reset();
+}
+
+void GrainEngine::reset() noexcept
+{
+    std::fill (left.begin(), left.end(), 0.0f);
+    std::fill (right.begin(), right.end(), 0.0f);
+    voices.reset();
+    counter = 0;
+    filters = {};
+}
+
+GrainEngine::LowPass GrainEngine::designLowPass (float f, float r, double sampleRate) noexcept
+{
+    const double cutoff =
+        std::min (std::pow (10.0, 3.0 * static_cast<double> (f) + kLog20), 0.5 * sampleRate);
+    const double w = cutoff / sampleRate;
+    const double d = (1.0 - static_cast<double> (r)) * kDampingSpan + 0.1;
+    const double c = w >= 0.1 ? std::tan (kPi * (0.5 - w)) : 1.0 / (kPi * w);
+    const double a0 = 1.0 / (1.0 + d * c + c * c);
+    return { static_cast<float> (a0), static_cast<float> (2.0 * a0), static_cast<float> (a0),
+             static_cast<float> (2.0 * (1.0 - c * c) * a0), static_cast<float> ((1.0 - d * c + c * c) * a0) };
+}
+
+inline float GrainEngine::recordSample (RecordFilter& s, const LowPass& lp, float x, bool bypass,
+                                        float dcR) noexcept
+{
+    const float y = lp.a0 * x + lp.a1 * s.x1 + lp.a2 * s.x2 - lp.b1 * s.y1 - lp.b2 * s.y2;
+    s.x2 = s.x1;
+    s.x1 = x;
+    s.y2 = s.y1;
+    s.y1 = y;
+
+    const float v = bypass ? x : y;
+    const float e = v - s.dcIn + dcR * s.dcOut;
+    s.dcIn = v;
+    s.dcOut = e;
+
+    // A state that is not finite would never become finite again and would silence the plug-in for good.
+    if (!std::isfinite (y))
+        s.x1 = s.x2 = s.y1 = s.y2 = 0.0f;
+    if (!std::isfinite (e))
+        s.dcIn = s.dcOut = 0.0f;
+
+    const float saturated = std::atan (e) + kRecordOffset;
+    return std::isnan (saturated) ? kRecordOffset : saturated;
+}
+
+void GrainEngine::updateSteps (Store store) noexcept
+{
+    for (int s = 0; s < kNumSteps; ++s)
+    {
+        const auto index = static_cast<std::size_t> (kStep0 + s);
+        const float value = store[index].load (std::memory_order_relaxed);
+        if (value == copies[index])
+            continue;
+        copies[index] = value;
+
+        auto& on = stepOn[static_cast<std::size_t> (s)];
+        if (!on && value > 0.5f)
+        {
+            on = true;
+            stepList[static_cast<std::size_t> (stepCount++)] = s;
+        }
+        else if (on && value < 0.5f)
+        {
+            on = false;
+            const auto kept = std::remove (stepList.begin(), stepList.begin() + stepCount, s);
+            stepCount = static_cast<int> (kept - stepList.begin());
+        }
+    }
+}
+
+void GrainEngine::process (float* const* channels, int numInputs, int numOutputs, int numSamples, Store store,
+                           std::optional<double> bpm, double sampleRate) noexcept
+{
+    const double rate = usableSampleRate (sampleRate);
+    const auto stored = [store] (int index)
+    { return store[static_cast<std::size_t> (index)].load (std::memory_order_relaxed); };
+
+    // Time glide: a new "time" is reached linearly in 0.1 s, across blocks.
+    const float storedTime = stored (kTime);
+    if (storedTime != rememberedTime)
+    {
+        rememberedTime = storedTime;
+        timeStep = (storedTime - copies[kTime]) / static_cast<float> (rate * 0.1);
+    }
+    if (!std::isfinite (copies[kTime]) || std::isnan (timeStep))
+    {
+        copies[kTime] = storedTime;
+        timeStep = 0.0f;
+    }
+
+    updateSteps (store);
+
+    std::array<float, kRamped.size()> increments {};
+    const int n = std::max (numSamples, 0);
+    for (std::size_t r = 0; r < kRamped.size(); ++r)
+        if (n > 0)
+            increments[r] = (stored (kRamped[r]) - copies[static_cast<std::size_t> (kRamped[r])]) /
+                            static_cast<float> (n);
+    for (const int index : { kFilterFreq, kFilterReson, kInGain, kOutGain })
+        copies[static_cast<std::size_t> (index)] = stored (index);
+
+    const bool stereoIn = numInputs >= 2;
+    const float* const in0 = numInputs > 0 ? channels[0] : nullptr;
+    const float* const in1 = stereoIn ? channels[1] : nullptr;
+    float* const out0 = numOutputs > 0 ? channels[0] : nullptr;
+    float* const out1 = numOutputs > 1 ? channels[1] : nullptr;
+
+    VoiceContext context;
+    context.sampleRate = rate;
+    context.beat = beatLength (bpm, rate);
+    context.left = left.data();
+    context.right = stereoIn ? right.data() : nullptr;
+    context.steps = steps();
+
+    const auto dcR = static_cast<float> (1.0 - 126.0 / rate);
+    const LowPass lowPass = designLowPass (copies[kFilterFreq], copies[kFilterReson], rate);
+    const bool bypass = copies[kFilterFreq] > kFilterBypass;
+    const float inGain = gainFactor (copies[kInGain]);
+    const float outGain = gainFactor (copies[kOutGain]);
+
+    float inPeak[2] = { inPeaks[0].load (std::memory_order_relaxed),
+                        inPeaks[1].load (std::memory_order_relaxed) };
+    float outPeak[2] = { outPeaks[0].load (std::memory_order_relaxed),
+                         outPeaks[1].load (std::memory_order_relaxed) };
+
+    for (int i = 0; i < n; ++i)
+    {
+        const float inLeft = (in0 != nullptr ? in0[i] : 0.0f) * inGain;
+        const float inRight = in1 != nullptr ? in1[i] * inGain : inLeft;
+        inPeak[0] = std::max (inPeak[0], std::abs (inLeft));
+        inPeak[1] = std::max (inPeak[1], std::abs (inRight));
+
+        context.locked = stored (kTimeLock) >= 0.5f;
+        context.just = stored (kJust) > 0.5f;
+        context.now = counter;
+        context.writePosition = writeIndex;
+        const GrainSum grains = voices.next (copies, context);
+
+        const float g = 2.0f * copies[kFeedback];
+        if (stereoIn)
+            right[static_cast<std::size_t> (writeIndex)] =
+                recordSample (filters[1], lowPass, g * grains.right + inRight, bypass, dcR);
+        left[static_cast<std::size_t> (writeIndex)] =
+            recordSample (filters[0], lowPass, g * grains.left + inLeft, bypass, dcR);
+
+        const float m = copies[kWetDry];
+        const float outLeft = ((1.0f - m) * inLeft + m * grains.left) * outGain;
+        const float outRight = ((1.0f - m) * inRight + m * grains.right) * outGain;
+        if (out0 != nullptr)
+            out0[i] = outLeft;
+        if (out1 != nullptr)
+            out1[i] = outRight;
+        outPeak[0] = std::max (outPeak[0], std::abs (outLeft));
+        outPeak[1] = std::max (outPeak[1], std::abs (outRight));
+
+        writeIndex = (writeIndex + 1) & kRingMask;
+
+        for (std::size_t r = 0; r < kRamped.size(); ++r)
+            copies[static_cast<std::size_t> (kRamped[r])] += increments[r];
+
+        voices.retire (counter);
+
+        const float before = copies[kTime];
+        const float after = before + timeStep;
+        copies[kTime] = after;
+        if ((before < storedTime && after >= storedTime) || (before > storedTime && after <= storedTime))
+        {
+            copies[kTime] = storedTime;
+            timeStep = 0.0f;
+        }
+
+        ++counter;
+    }
+
+    for (const int index : kRamped)
+        copies[static_cast<std::size_t> (index)] = stored (index);
+
+    for (int c = 0; c < 2; ++c)
+    {
+        inPeaks[c].store (inPeak[c] * kMeterDecay, std::memory_order_relaxed);
+        outPeaks[c].store (outPeak[c] * kMeterDecay, std::memory_order_relaxed);
+    }
+}
+} // namespace brimmel

@@ -1,0 +1,134 @@
+#pragma once
+
+#include "brimmel/BrimmelParameters.h"
+#include "brimmel/GrainVoices.h"
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <vector>
+
+namespace brimmel
+{
+/** A MIDI message as the engine reads it: status byte and two data bytes. */
+struct MidiEvent
+{
+    std::uint8_t status = 0;
+    std::uint8_t data1 = 0;
+    std::uint8_t data2 = 0;
+};
+
+/** A parameter write that a MIDI message asks the host-notifying setter for. */
+struct ParameterWrite
+{
+    int index = 0;
+    float value = 0.0f; // normalised
+};
+
+/** The writes of one MIDI message, in the order they are to be made. */
+struct MidiWrites
+{
+    std::array<ParameterWrite, kNumSteps> writes {};
+    int count = 0;
+
+    const ParameterWrite* begin() const noexcept { return writes.data(); }
+    const ParameterWrite* end() const noexcept { return writes.data() + count; }
+};
+
+/** What a MIDI message asks for: a note-on switches its scale step on and sets the octave, a note-off (or a
+    note-on of velocity 0) switches the step off, controller 123 switches every step off; nothing else. */
+MidiWrites midiWrites (const MidiEvent& event) noexcept;
+
+/** The granular delay's audio side: input gain, two long recordings fed through a resonant low-pass, a DC
+    blocker and a saturator together with the fed-back grain signal, the grain voices, the mix and the peak
+    meters. */
+class GrainEngine
+{
+public:
+    using Store = std::span<const std::atomic<float>, kNumParameters>;
+
+    static constexpr std::int64_t kRingLength = GrainVoices::kRingLength;
+    static constexpr std::int64_t kRingMask = GrainVoices::kRingMask;
+    static constexpr float kMeterDecay = 0.9f;
+    static constexpr double kFallbackSampleRate = 44100.0;
+
+    /** Allocates both recordings, zeroed; copies at 0 except the two gains at 0.5, no scale step on. */
+    GrainEngine();
+
+    /** Clears the recordings and the running state, like reset(); neither argument is used. */
+    void prepare (double sampleRate, int maxBlock);
+
+    /** Frees every voice, zeroes both recordings, the sample counter, the grain schedule and the filters;
+        keeps the write position, the scale steps, the parameter copies and the meters. */
+    void reset() noexcept;
+
+    void seed (std::uint32_t state) noexcept { voices.seed (state); }
+
+    /** Processes numSamples in place: channel 0 is the left input and output, channel 1 the right. With one
+        input the left input serves as both; outputs beyond numOutputs are not written. The store is read at
+        block start, "timelock" and "just" on every sample. bpm is the host tempo, when it gave one. */
+    void process (float* const* channels, int numInputs, int numOutputs, int numSamples, Store store,
+                  std::optional<double> bpm, double sampleRate) noexcept;
+
+    float inPeakLeft() const noexcept { return inPeaks[0].load (std::memory_order_relaxed); }
+    float inPeakRight() const noexcept { return inPeaks[1].load (std::memory_order_relaxed); }
+    float outPeakLeft() const noexcept { return outPeaks[0].load (std::memory_order_relaxed); }
+    float outPeakRight() const noexcept { return outPeaks[1].load (std::memory_order_relaxed); }
+
+    /** The enabled scale steps, in the order they were enabled. */
+    std::span<const int> steps() const noexcept
+    {
+        return { stepList.data(), static_cast<std::size_t> (stepCount) };
+    }
+
+    float copy (int index) const noexcept { return copies[static_cast<std::size_t> (index)]; }
+    std::int64_t sampleCounter() const noexcept { return counter; }
+    std::int64_t writePosition() const noexcept { return writeIndex; }
+    const float* recording (int channel) const noexcept { return channel == 0 ? left.data() : right.data(); }
+    const GrainVoices& grainVoices() const noexcept { return voices; }
+
+private:
+    /** Biquad and DC-blocker state of one recording. */
+    struct RecordFilter
+    {
+        float x1 = 0.0f, x2 = 0.0f, y1 = 0.0f, y2 = 0.0f;
+        float dcIn = 0.0f, dcOut = 0.0f;
+    };
+
+    /** Low-pass coefficients: y = a0 x + a1 x1 + a2 x2 - b1 y1 - b2 y2. */
+    struct LowPass
+    {
+        float a0 = 1.0f, a1 = 0.0f, a2 = 0.0f, b1 = 0.0f, b2 = 0.0f;
+    };
+
+    static LowPass designLowPass (float f, float r, double sampleRate) noexcept;
+
+    /** Filters, DC-blocks and saturates one sample on its way into a recording. */
+    static float recordSample (RecordFilter& state, const LowPass& lp, float x, bool bypass,
+                               float dcR) noexcept;
+
+    /** Takes the block's scale-step switches from the store into the flags and the step list. */
+    void updateSteps (Store store) noexcept;
+
+    std::vector<float> left;
+    std::vector<float> right;
+    std::int64_t writeIndex = 0;
+    std::int64_t counter = 0;
+
+    EngineCopies copies {};
+    float timeStep = 0.0f;
+    float rememberedTime = 0.0f; // equals the copy's start, so the first block glides only if "time" is not 0
+
+    std::array<bool, kNumSteps> stepOn {};
+    std::array<int, kNumSteps> stepList {};
+    int stepCount = 0;
+
+    std::array<RecordFilter, 2> filters {};
+    GrainVoices voices;
+
+    std::atomic<float> inPeaks[2] { 0.0f, 0.0f };
+    std::atomic<float> outPeaks[2] { 0.0f, 0.0f };
+};
+} // namespace brimmel

@@ -1,0 +1,229 @@
+#include "brimmel/GrainVoices.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace brimmel
+{
+namespace
+{
+constexpr double kRingSize = static_cast<double> (GrainVoices::kRingLength);
+
+/** 2π in single precision, as the window's phase is formed. */
+constexpr float kTwoPi = 6.2831855f;
+
+/** log2 (500) and log2 (0.02): the delay runs from 20 ms at "time" 0 to 10 s at "time" 1. */
+constexpr float kDelaySpan = 8.965784f;
+constexpr float kDelayFloor = -5.643856f;
+
+/** Spacing that no sample counter reaches: with "density" at or below 0 no grain starts. */
+constexpr float kNoSpacing = 1e33f;
+
+/** Scales of a draw: to [0, 1], to [0, 2] and to [0, 4]. */
+constexpr float kUnit = 0x1p-32f;
+constexpr float kTwoUnits = 0x1p-31f;
+constexpr float kFourUnits = 0x1p-30f;
+
+/** Beyond 200 octaves a single-precision power of two is already 0 or infinite, so the whole-octave power
+    is limited there before it becomes an integer; a power that is not a number leaves the grain untransposed.
+ */
+int wholeOctaves (float power) noexcept
+{
+    if (std::isnan (power))
+        return 0;
+    return static_cast<int> (std::clamp (power, -200.0f, 200.0f));
+}
+
+/** Four-point, third-order Hermite interpolation between b and c at fraction t. */
+inline float hermite (const float* ring, std::int64_t i, float t) noexcept
+{
+    const float a = ring[(i - 1) & GrainVoices::kRingMask];
+    const float b = ring[i & GrainVoices::kRingMask];
+    const float c = ring[(i + 1) & GrainVoices::kRingMask];
+    const float d = ring[(i + 2) & GrainVoices::kRingMask];
+    const float k1 = 0.5f * (c - a);
+    const float k3 = 0.5f * (d - a) + 1.5f * (b - c);
+    const float k2 = a - b + k1 - k3;
+    return ((k3 * t + k2) * t + k1) * t + b;
+}
+} // namespace
+
+void GrainVoices::reset() noexcept
+{
+    for (auto& grain : voices)
+        grain.active = false;
+    lastStartTime = 0;
+}
+
+float GrainVoices::delayTime (float t, double sampleRate, bool locked, double beat) noexcept
+{
+    const float exponent = kDelaySpan * t + kDelayFloor;
+    auto d = static_cast<float> (std::exp2 (static_cast<double> (exponent)) * sampleRate + 2.0);
+    if (locked)
+    {
+        const auto delay = static_cast<double> (d);
+        d = static_cast<float> (delay >= beat ? std::trunc (delay / beat) * beat
+                                              : beat / std::trunc (beat / delay));
+    }
+    return d;
+}
+
+float GrainVoices::window (const Grain& grain, double now, double sampleRate) noexcept
+{
+    const auto raisedCosine = [&grain] (double sinceStart)
+    {
+        return static_cast<float> (
+            0.5 - 0.5 * std::cos (static_cast<double> (kTwoPi) * grain.windowRate * sinceStart));
+    };
+
+    if (!grain.hasFades || now <= grain.fadeInEnd)
+        return raisedCosine (now - grain.start);
+    if (now < grain.fadeOutStart)
+        return 1.0f;
+    return raisedCosine (now - grain.fadeOutStart - 0.05 * sampleRate);
+}
+
+double GrainVoices::wrapPosition (double position) noexcept
+{
+    if (position >= 0.0 && position < kRingSize)
+        return position;
+    if (position >= kRingSize && position < 2.0 * kRingSize)
+        return position - kRingSize;
+    if (!std::isfinite (position))
+        return 0.0;
+
+    // fmod is exact, so the wrapped position reads what the whole one would.
+    const double wrapped = std::fmod (position, kRingSize);
+    const double positive = wrapped < 0.0 ? wrapped + kRingSize : wrapped;
+    return positive < kRingSize ? positive : 0.0;
+}
+
+void GrainVoices::start (Grain& grain, const EngineCopies& copies, const VoiceContext& context, float delay,
+                         float half, float spacing) noexcept
+{
+    const float gv = copies[kGStartVari];
+    const float pv = copies[kPanVari];
+    const float tv = copies[kTimeVari];
+    const float rv = copies[kReversal];
+    const double rate = context.sampleRate;
+
+    lastStartTime = context.now;
+    grain.active = true;
+
+    const float u1 = random.draw();
+    grain.start = static_cast<double> (context.now) + static_cast<double> (gv * spacing * (u1 * kUnit));
+
+    const float u2 = random.draw();
+    grain.length = static_cast<double> (half * (1.0f + gv * (u2 * kTwoUnits - 1.0f)));
+
+    const float u3 = random.draw();
+    grain.pan = pv * (u3 * kUnit - 0.5f) + 0.5f;
+
+    grain.end = grain.start + grain.length;
+
+    // Grains over 100 ms get 50 ms fades; shorter ones one raised cosine, and a grain of no length a rate
+    // of 1.
+    grain.hasFades = grain.length > 0.1 * rate;
+    if (grain.hasFades)
+    {
+        grain.fadeInEnd = grain.start + 0.05 * rate;
+        grain.fadeOutStart = grain.end - 0.05 * rate;
+        grain.windowRate = 10.0 / rate;
+    }
+    else
+    {
+        grain.fadeInEnd = 0.0;
+        grain.fadeOutStart = 0.0;
+        grain.windowRate = grain.length > 0.0 ? 1.0 / grain.length : 1.0;
+    }
+
+    const auto n = static_cast<int> (context.steps.size());
+    const float u4 = random.draw();
+    float pick = static_cast<float> (n) * (u4 * kUnit);
+    if (pick >= static_cast<float> (n))
+        pick = static_cast<float> (n - 1);
+
+    const float u5 = random.draw();
+    const auto octaves = static_cast<float> (8.0f * copies[kOctave] - 4.0f) +
+                         static_cast<float> (copies[kOctaveVari] * (u5 * kFourUnits - 2.0f));
+    float ratio = std::exp2 (static_cast<float> (wholeOctaves (octaves)));
+    if (n > 0)
+    {
+        const auto& table = context.just ? kJustRatios : kEqualRatios;
+        const int step = context.steps[static_cast<std::size_t> (static_cast<int> (pick))];
+        ratio *= table[static_cast<std::size_t> (step % kNumSteps)];
+    }
+
+    const float u6 = random.draw();
+    grain.delay = delay * (ratio + tv * (u6 * kTwoUnits - 1.0f));
+    grain.readPosition =
+        wrapPosition (static_cast<double> (context.writePosition) - static_cast<double> (grain.delay));
+
+    const float u7 = random.draw();
+    grain.increment = static_cast<double> (u7 * kUnit < rv ? -ratio : ratio);
+}
+
+GrainSum GrainVoices::next (EngineCopies& copies, const VoiceContext& context) noexcept
+{
+    const float t = copies[kTime];
+    if (!delayKnown || t != cachedTime || context.locked != cachedLocked ||
+        context.sampleRate != cachedRate || context.beat != cachedBeat)
+    {
+        cachedDelay = delayTime (t, context.sampleRate, context.locked, context.beat);
+        cachedTime = t;
+        cachedLocked = context.locked;
+        cachedRate = context.sampleRate;
+        cachedBeat = context.beat;
+        delayKnown = true;
+    }
+    const float delay = cachedDelay;
+
+    if (copies[kGrainSize] <= 0.0f)
+        copies[kGrainSize] = 0.001f;
+    const float half = copies[kGrainSize] * 0.5f * delay;
+
+    float spacing = kNoSpacing;
+    if (copies[kDensity] <= 0.0f)
+        copies[kDensity] = 0.0f;
+    else
+        spacing = half / (8.0f * copies[kDensity]);
+
+    const auto now = static_cast<double> (context.now);
+    if (static_cast<double> (lastStartTime) + static_cast<double> (spacing) < now)
+        for (auto& grain : voices)
+            if (!grain.active)
+            {
+                start (grain, copies, context, delay, half, spacing);
+                break;
+            }
+
+    GrainSum sum;
+    for (auto& grain : voices)
+    {
+        if (!grain.active || !(grain.start <= now))
+            continue;
+
+        const float w = window (grain, now, context.sampleRate);
+        const double whole = std::floor (grain.readPosition);
+        const auto i = static_cast<std::int64_t> (whole);
+        const auto fraction = static_cast<float> (grain.readPosition - whole);
+
+        const float gl = hermite (context.left, i, fraction) * w;
+        const float gr = context.right != nullptr ? hermite (context.right, i, fraction) * w : gl;
+        sum.left += grain.pan * gl * 0.5f;
+        sum.right += (1.0f - grain.pan) * gr * 0.5f;
+
+        grain.readPosition = wrapPosition (grain.readPosition + grain.increment);
+    }
+    return sum;
+}
+
+void GrainVoices::retire (std::int64_t now) noexcept
+{
+    const auto t = static_cast<double> (now);
+    for (auto& grain : voices)
+        if (!(grain.end >= t) || grain.end == std::numeric_limits<double>::infinity())
+            grain.active = false;
+}
+} // namespace brimmel

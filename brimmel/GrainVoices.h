@@ -1,0 +1,132 @@
+#pragma once
+
+#include "brimmel/BrimmelParameters.h"
+
+#include <array>
+#include <cstdint>
+#include <span>
+
+namespace brimmel
+{
+/** The generator grains draw from: a 32-bit linear congruential sequence, seedable so a grain sequence
+    can be played again. */
+class GrainRandom
+{
+public:
+    void seed (std::uint32_t newState) noexcept { state = newState; }
+
+    /** Advances the state and returns it as the single-precision number the grains compute with. */
+    float draw() noexcept
+    {
+        state = state * 196314165u + 907633515u;
+        return static_cast<float> (state);
+    }
+
+private:
+    std::uint32_t state = 0;
+};
+
+/** One grain voice. Times are on the engine's sample counter, in double precision so that a session of any
+    length places grains as exactly as its first minute. */
+struct Grain
+{
+    double start = 0.0;
+    double length = 0.0;
+    double end = 0.0;
+    double fadeInEnd = 0.0;
+    double fadeOutStart = 0.0;
+    double windowRate = 1.0;   // window cycles per sample
+    double readPosition = 0.0; // index into the recordings, 0 up to the ring length
+    double increment = 0.0;    // signed read speed
+    float delay = 0.0f;        // samples behind the write position when the grain started
+    float pan = 0.5f;          // 1 left only, 0 right only
+    bool hasFades = false;     // 50 ms fades and a flat middle, or one raised cosine over the whole grain
+    bool active = false;
+};
+
+/** The engine's parameter copies, which the voices read and, for "grainsize" and "density", correct. */
+using EngineCopies = std::array<float, kNumParameters>;
+
+/** What the engine offers the voices on one sample besides its parameter copies. */
+struct VoiceContext
+{
+    double sampleRate = 44100.0;
+    double beat = 44100.0; // samples per beat
+    bool locked = false;   // stored "timelock" at or above 0.5
+    bool just = true;      // stored "just" above 0.5
+    std::int64_t now = 0;  // the sample counter
+    std::int64_t writePosition = 0;
+    const float* left = nullptr;
+    const float* right = nullptr; // null with one input: grains then read the left recording only
+    std::span<const int> steps;   // enabled scale steps, in the order they were enabled
+};
+
+/** The grain sums of one sample. */
+struct GrainSum
+{
+    float left = 0.0f;
+    float right = 0.0f;
+};
+
+/** Eight voices that read windowed, transposed, delayed, panned and possibly reversed grains out of the two
+    recordings, with the schedule that starts them and the generator that draws their properties. */
+class GrainVoices
+{
+public:
+    static constexpr int kNumVoices = 8;
+    static constexpr std::int64_t kRingLength = std::int64_t { 1 } << 21;
+    static constexpr std::int64_t kRingMask = kRingLength - 1;
+
+    /** Equal-tempered ratios 2^(k/12) of the twelve scale steps, single precision. */
+    static constexpr std::array<float, kNumSteps> kEqualRatios { 1.0f,       1.0594631f, 1.122462f,
+                                                                 1.1892071f, 1.2599211f, 1.3348398f,
+                                                                 1.4142135f, 1.4983071f, 1.587401f,
+                                                                 1.6817929f, 1.7817974f, 1.8877486f };
+
+    /** Just ratios of the twelve scale steps. */
+    static constexpr std::array<float, kNumSteps> kJustRatios { 1.0f,        16.0f / 15.0f, 9.0f / 8.0f,
+                                                                6.0f / 5.0f, 5.0f / 4.0f,   4.0f / 3.0f,
+                                                                7.0f / 5.0f, 3.0f / 2.0f,   8.0f / 5.0f,
+                                                                5.0f / 3.0f, 7.0f / 4.0f,   15.0f / 8.0f };
+
+    /** Every voice inactive and the schedule back at sample 0; the generator goes on where it was. */
+    void reset() noexcept;
+
+    void seed (std::uint32_t state) noexcept { random.seed (state); }
+
+    /** Starts a grain when one is due and sums what every sounding voice plays on this sample. */
+    GrainSum next (EngineCopies& copies, const VoiceContext& context) noexcept;
+
+    /** Frees every voice whose grain ended before the sample `now`, or whose end is not a finite time. */
+    void retire (std::int64_t now) noexcept;
+
+    /** Delay time in samples for the engine "time" t (20 ms to 10 s, plus 2), in whole beats or a beat
+        divided by a whole number when locked. */
+    static float delayTime (float t, double sampleRate, bool locked, double beat) noexcept;
+
+    /** The grain's window at sample `now`. */
+    static float window (const Grain& grain, double now, double sampleRate) noexcept;
+
+    /** A read position brought into [0, ring length); the reads are those of the unwrapped position.
+        A position that is not finite starts over at 0. */
+    static double wrapPosition (double position) noexcept;
+
+    const Grain& voice (int index) const noexcept { return voices[static_cast<std::size_t> (index & 7)]; }
+    std::int64_t lastStart() const noexcept { return lastStartTime; }
+
+private:
+    void start (Grain& grain, const EngineCopies& copies, const VoiceContext& context, float delay,
+                float half, float spacing) noexcept;
+
+    std::array<Grain, kNumVoices> voices {};
+    std::int64_t lastStartTime = 0;
+    GrainRandom random;
+
+    float cachedTime = 0.0f;
+    bool cachedLocked = false;
+    double cachedRate = 0.0;
+    double cachedBeat = 0.0;
+    float cachedDelay = 0.0f;
+    bool delayKnown = false;
+};
+} // namespace brimmel

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "frame/PluginIdentity.h"
+#include "lookandfeel/zt01LAF.h"
+
+#include <span>
+
+namespace zt
+{
+/** One filled shape of an editor's painted bars, in one of the editor's colour ids. */
+struct PanelShape
+{
+    bool ellipse;
+    int colourId;
+    juce::Rectangle<int> box;
+};
+
+/** Fills the shapes in order, each in the editor's copy of its colour. */
+void fillPanelShapes (juce::Graphics& g, const juce::Component& editor, std::span<const PanelShape> shapes);
+
+/** The title every panel carries: family and display name in the face colour, then the family name again
+    in the text colour, two pixels right and one lower. */
+void drawPanelTitle (juce::Graphics& g, const juce::Component& editor, const zt01LAF& lookAndFeel,
+                     const PluginIdentity& identity);
+
+/** The credit line centred in its bar, in the face colour. */
+void drawPanelCredit (juce::Graphics& g, const juce::Component& editor, const zt01LAF& lookAndFeel,
+                      const PluginIdentity& identity, juce::Rectangle<int> area);
+
+/** The credit line's text: product name, version and year. */
+juce::String creditText (const PluginIdentity& identity);
+} // namespace zt
