@@ -23,4 +23,26 @@ inline float unmapped (float v) noexcept
 {
     return v;
 }
+
+/** Percent: 0 to 100 over 0..1. */
+inline float toPercent (float v) noexcept
+{
+    return 100.0f * v;
+}
+
+inline float fromPercent (float percent) noexcept
+{
+    return percent * 0.01f;
+}
+
+/** Input and output gain in dB: -20 to +20 over 0..1. */
+inline float toDecibels (float v) noexcept
+{
+    return 40.0f * v - 20.0f;
+}
+
+inline float fromDecibels (float dB) noexcept
+{
+    return (dB + 20.0f) * 0.025f;
+}
 } // namespace zt

@@ -38,16 +38,6 @@ float hertzToSpeed (float hz)
     return (std::log2 (hz) + 6.64385605f) * 0.100343332f;
 }
 
-float toPercent (float v)
-{
-    return 100.0f * v;
-}
-
-float fromPercent (float percent)
-{
-    return percent * 0.01f;
-}
-
 /** Six shapes over 0..1; the reported maximum is 5, the last shape's number. */
 float toShape (float v)
 {
@@ -90,17 +80,6 @@ float hertzToHipass (float hz)
 {
     return (std::log10 (hz) - 1.30103f) * 0.5f;
 }
-
-/** Gain in dB, -20 to +20. */
-float toDecibels (float v)
-{
-    return 40.0f * v - 20.0f;
-}
-
-float fromDecibels (float dB)
-{
-    return (dB + 20.0f) * 0.025f;
-}
 } // namespace
 
 // Every text has two decimals and every scaled write notifies the host, switches included.
@@ -110,22 +89,22 @@ const std::array<zt::ParameterSpec, kNumParameters> kParameters { {
     { "time",               1.0f,    10000.0f, 30.2f,    0.4f,       timeToMilliseconds, millisecondsToTime,  2,   true },
     { "feedback",           0.0f,    200.0f,   0.0f,     0.0f,       toFeedbackPercent,  fromFeedbackPercent, 2,   true },
     { "modspeed",           0.01f,   10.0f,    0.0f,     0.0f,       speedToHertz,       hertzToSpeed,        2,   true },
-    { "moddepth",           0.0f,    100.0f,   0.0f,     0.0f,       toPercent,          fromPercent,         2,   true },
+    { "moddepth",           0.0f,    100.0f,   0.0f,     0.0f,       zt::toPercent,      zt::fromPercent,     2,   true },
     { "modshape",           0.0f,    5.0f,     0.0f,     0.0f,       toShape,            fromShape,           2,   true },
     { "modphase",           -180.0f, 180.0f,   0.0f,     0.5f,       toDegrees,          fromDegrees,         2,   true },
-    { "envelopemod",        0.0f,    100.0f,   0.0f,     0.0f,       toPercent,          fromPercent,         2,   true },
+    { "envelopemod",        0.0f,    100.0f,   0.0f,     0.0f,       zt::toPercent,      zt::fromPercent,     2,   true },
     { "lowpassfreq",        20.0f,   20000.0f, 10000.0f, 0.9f,       lowpassToHertz,     hertzToLowpass,      2,   true },
     { "hipassfreq",         20.0f,   2000.0f,  20.0f,    0.0f,       hipassToHertz,      hertzToHipass,       2,   true },
-    { "resonance",          0.0f,    100.0f,   50.0f,    0.5f,       toPercent,          fromPercent,         2,   true },
+    { "resonance",          0.0f,    100.0f,   50.0f,    0.5f,       zt::toPercent,      zt::fromPercent,     2,   true },
     { "feedbackpolarity",   0.0f,    1.0f,     0.0f,     0.0f,       zt::unmapped,       zt::unmapped,        2,   true },
     { "freeze",             0.0f,    1.0f,     0.0f,     0.0f,       zt::unmapped,       zt::unmapped,        2,   true },
     { "timetempolock",      0.0f,    1.0f,     0.0f,     0.0f,       zt::unmapped,       zt::unmapped,        2,   true },
     { "modtempolock",       0.0f,    1.0f,     0.0f,     0.0f,       zt::unmapped,       zt::unmapped,        2,   true },
     { "twohead",            0.0f,    1.0f,     0.0f,     0.0f,       zt::unmapped,       zt::unmapped,        2,   true },
     { "color",              0.0f,    1.0f,     0.0f,     0.0f,       zt::unmapped,       zt::unmapped,        2,   true },
-    { "wetdry",             0.0f,    100.0f,   50.0f,    0.5f,       toPercent,          fromPercent,         2,   true },
-    { "ingain",             -20.0f,  20.0f,    0.0f,     0.5f,       toDecibels,         fromDecibels,        2,   true },
-    { "outgain",            -20.0f,  20.0f,    0.0f,     0.5f,       toDecibels,         fromDecibels,        2,   true },
+    { "wetdry",             0.0f,    100.0f,   50.0f,    0.5f,       zt::toPercent,      zt::fromPercent,     2,   true },
+    { "ingain",             -20.0f,  20.0f,    0.0f,     0.5f,       zt::toDecibels,     zt::fromDecibels,    2,   true },
+    { "outgain",            -20.0f,  20.0f,    0.0f,     0.5f,       zt::toDecibels,     zt::fromDecibels,    2,   true },
 } };
 // clang-format on
 } // namespace lagwell
