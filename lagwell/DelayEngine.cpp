@@ -160,8 +160,7 @@ float DelayEngine::readOffset (float base, float modulation, float envelope,
     if (block.timeLocked)
         offset = lockToBeat (offset, block.samplesPerBeat);
 
-    // Whole turns of the line read the same samples, so the offset wraps; one that is not finite reads 0
-    // back.
+    // Whole turns of the line read the same samples; an offset that is not finite reads 0 back.
     constexpr auto kLine = static_cast<float> (kLineLength);
     if (std::abs (offset) < kLine)
         return offset;
