@@ -17,16 +17,6 @@ float fromMilliseconds (float ms)
     return (std::log10 (ms * 0.001f) + 2.0f) * 0.33333334f;
 }
 
-float toPercent (float v)
-{
-    return 100.0f * v;
-}
-
-float fromPercent (float percent)
-{
-    return percent * 0.01f;
-}
-
 /** Percent of 0 to 200, for "feedback" and "density". */
 float toDoublePercent (float v)
 {
@@ -84,18 +74,11 @@ float fromHertz (float hz)
     return static_cast<float> ((std::log10 (static_cast<double> (hz)) - kLog20) * 0.33333334);
 }
 
-/** Gain in dB, -20 to +20. */
-float toDecibels (float v)
-{
-    return 40.0f * v - 20.0f;
-}
-
-float fromDecibels (float dB)
-{
-    return (dB + 20.0f) * 0.025f;
-}
-
-constexpr auto unmapped = zt::unmapped;
+using zt::fromDecibels;
+using zt::fromPercent;
+using zt::toDecibels;
+using zt::toPercent;
+using zt::unmapped;
 } // namespace
 
 // clang-format off
