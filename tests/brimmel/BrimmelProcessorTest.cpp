@@ -1,4 +1,4 @@
-#include "AllocationCounter.h"
+#include "BlockAllocations.h"
 #include "brimmel/BrimmelAudioProcessor.h"
 
 #include <gtest/gtest.h>
@@ -232,18 +232,9 @@ TEST (BrimmelProcessor, ProcessBlockNeverTouchesTheHeap)
     midi.addEvent (juce::MidiMessage::noteOn (1, 71, 1.0f), 3);
     midi.addEvent (juce::MidiMessage::noteOff (1, 64), 7);
 
-    std::size_t allocations = 0;
-    for (const int n : { 4096, 1, 0, 333, 4096, 4096 })
-    {
-        p.setParameter (brimmel::kTime, static_cast<float> (n) / 8192.0f);
-        buffer.setSize (2, n, true, false, true);
-        for (int ch = 0; ch < 2; ++ch)
-            for (int i = 0; i < n; ++i)
-                buffer.setSample (ch, i, std::sin (static_cast<float> (i) * 0.01f));
-        zt::test::ScopedAllocationCounter counter;
-        p.processBlock (buffer, midi);
-        allocations += counter.count();
-    }
+    const auto allocations = zt::test::allocationsWhileProcessing (
+        p, buffer, midi, { 4096, 1, 0, 333, 4096, 4096 },
+        [&p] (int n) { p.setParameter (brimmel::kTime, static_cast<float> (n) / 8192.0f); });
     EXPECT_EQ (allocations, 0u);
     EXPECT_FALSE (p.getEngine().steps().empty());
 }
