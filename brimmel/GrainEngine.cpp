@@ -20,7 +20,8 @@ constexpr double kLog20 = 1.30103;
 /** √2 - 0.1: the damping runs from √2 (Butterworth) at no resonance to 0.1 at full resonance. */
 constexpr double kDampingSpan = 1.314213562373095;
 
-/** Keeps what the saturator adds so a recording is never exactly silent. */
+/** Added to every recorded sample after the saturator, so the recordings never hold denormals or exact
+    silence. */
 constexpr float kRecordOffset = 0.000001f;
 
 /** Above this "filterfreq" (a cutoff of about 14.2 kHz) the recordings bypass the low-pass. */
@@ -51,6 +52,7 @@ float gainFactor (float v) noexcept
     return std::pow (10.0f, 2.0f * v - 1.0f);
 }
 
+/** Appends the write that switches a scale step on (1) or off (0). */
 void stepWrite (MidiWrites& out, int step, float value) noexcept
 {
     out.writes[static_cast<std::size_t> (out.count++)] = { kStep0 + step, value };
@@ -189,12 +191,17 @@ void GrainEngine::process (float* const* channels, int numInputs, int numOutputs
 
     updateSteps (store);
 
+    // The ramps end on the values read now, whatever another thread stores while the block runs.
+    std::array<float, kRamped.size()> targets {};
     std::array<float, kRamped.size()> increments {};
     const int n = std::max (numSamples, 0);
     for (std::size_t r = 0; r < kRamped.size(); ++r)
+    {
+        targets[r] = stored (kRamped[r]);
         if (n > 0)
-            increments[r] = (stored (kRamped[r]) - copies[static_cast<std::size_t> (kRamped[r])]) /
-                            static_cast<float> (n);
+            increments[r] =
+                (targets[r] - copies[static_cast<std::size_t> (kRamped[r])]) / static_cast<float> (n);
+    }
     for (const int index : { kFilterFreq, kFilterReson, kInGain, kOutGain })
         copies[static_cast<std::size_t> (index)] = stored (index);
 
@@ -271,8 +278,8 @@ void GrainEngine::process (float* const* channels, int numInputs, int numOutputs
         ++counter;
     }
 
-    for (const int index : kRamped)
-        copies[static_cast<std::size_t> (index)] = stored (index);
+    for (std::size_t r = 0; r < kRamped.size(); ++r)
+        copies[static_cast<std::size_t> (kRamped[r])] = targets[r];
 
     for (int c = 0; c < 2; ++c)
     {
