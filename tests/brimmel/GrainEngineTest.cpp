@@ -167,6 +167,27 @@ TEST (GrainEngine, OneInputFeedsBothOutputsAndLeavesTheRightRecordingSilent)
     EXPECT_EQ (rig.engine->inPeakLeft(), rig.engine->inPeakRight());
 }
 
+TEST (GrainEngine, FeedbackKeepsTheGrainsInTheRecordings)
+{
+    for (const float feedback : { 0.0f, 0.5f })
+    {
+        SCOPED_TRACE (feedback);
+        Rig rig;
+        rig.set (brimmel::kDensity, 1.0f);
+        rig.set (brimmel::kFeedback, feedback);
+        rig.runNoise (20000);
+
+        // Long after the input fell silent, only fed-back grains are still being recorded.
+        std::vector<float> l (40000, 0.0f), r (40000, 0.0f);
+        rig.run (l, r, 2);
+        const float peak = std::max (recentPeak (*rig.engine, 0, 4000), recentPeak (*rig.engine, 1, 4000));
+        if (feedback > 0.0f)
+            EXPECT_GT (peak, 0.001f);
+        else
+            EXPECT_LT (peak, 0.0001f);
+    }
+}
+
 TEST (GrainEngine, MetersHoldTheBlockPeakTimesNineTenths)
 {
     Rig rig;

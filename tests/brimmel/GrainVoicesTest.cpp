@@ -311,6 +311,22 @@ TEST (GrainVoices, ASeedReproducesTheGrainSequence)
     EXPECT_NE (sequence (77), sequence (78));
 }
 
+TEST (GrainVoices, GrainsKeepTheirSpeedAnywhereInTheRecordings)
+{
+    // Near the top of the recordings a single-precision position would round a semitone up's 1.0594631
+    // samples per sample to 1.
+    VoiceRig rig;
+    rig.context.writePosition = GrainVoices::kRingLength - 3000;
+    rig.steps = { 1 };
+    rig.context.just = false;
+    rig.copies[brimmel::kReversal] = 0.0f;
+    const int v = rig.nextGrain();
+    const double first = rig.voices.voice (v).readPosition;
+    for (int i = 0; i < 500; ++i)
+        rig.step();
+    EXPECT_NEAR (rig.voices.voice (v).readPosition - first, 500.0 * 1.0594631, 1e-3);
+}
+
 TEST (GrainVoices, WrappedPositionsReadWhatTheWholeOnesWould)
 {
     constexpr double size = 2097152.0;
