@@ -28,15 +28,6 @@ void DelayAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::
                     hostTempo(), getSampleRate());
 }
 
-std::optional<double> DelayAudioProcessor::hostTempo() const
-{
-    if (auto* head = getPlayHead())
-        if (const auto position = head->getPosition())
-            if (const auto bpm = position->getBpm())
-                return *bpm;
-    return std::nullopt;
-}
-
 juce::AudioProcessorEditor* DelayAudioProcessor::createEditor()
 {
     return new juce::GenericAudioProcessorEditor (*this);

@@ -29,8 +29,6 @@ public:
     const DelayEngine& getEngine() const noexcept { return engine; }
 
 private:
-    std::optional<double> hostTempo() const;
-
     DelayEngine engine;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DelayAudioProcessor)

@@ -1,4 +1,4 @@
-#include "AllocationCounter.h"
+#include "BlockAllocations.h"
 #include "EngineRig.h"
 #include "lagwell/DelayAudioProcessor.h"
 
@@ -302,23 +302,17 @@ TEST (DelayProcessor, ProcessBlockNeverTouchesTheHeap)
     juce::AudioBuffer<float> buffer (2, 4096);
     juce::MidiBuffer midi;
 
-    std::size_t allocations = 0;
-    for (const int n : { 4096, 1, 0, 333, 4096 })
-    {
-        const float on = n % 2 == 0 ? 1.0f : 0.0f;
-        for (const auto index :
-             { lagwell::kTwoHead, lagwell::kFreeze, lagwell::kTimeTempoLock, lagwell::kModTempoLock })
-            p.setParameter (index, on);
-        p.setParameter (lagwell::kModDepth, 0.5f);
-        p.setParameter (lagwell::kModShape, static_cast<float> (n) / 4096.0f);
-        p.setParameter (lagwell::kTime, static_cast<float> (n) / 4096.0f);
-        buffer.setSize (2, n, true, false, true);
-        for (int ch = 0; ch < 2; ++ch)
-            for (int i = 0; i < n; ++i)
-                buffer.setSample (ch, i, std::sin (static_cast<float> (i) * 0.01f));
-        zt::test::ScopedAllocationCounter counter;
-        p.processBlock (buffer, midi);
-        allocations += counter.count();
-    }
+    const auto allocations = zt::test::allocationsWhileProcessing (
+        p, buffer, midi, { 4096, 1, 0, 333, 4096 },
+        [&p] (int n)
+        {
+            const float on = n % 2 == 0 ? 1.0f : 0.0f;
+            for (const auto index :
+                 { lagwell::kTwoHead, lagwell::kFreeze, lagwell::kTimeTempoLock, lagwell::kModTempoLock })
+                p.setParameter (index, on);
+            p.setParameter (lagwell::kModDepth, 0.5f);
+            p.setParameter (lagwell::kModShape, static_cast<float> (n) / 4096.0f);
+            p.setParameter (lagwell::kTime, static_cast<float> (n) / 4096.0f);
+        });
     EXPECT_EQ (allocations, 0u);
 }
