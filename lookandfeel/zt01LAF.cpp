@@ -120,6 +120,9 @@ juce::Colour zt01LAF::positionColour (float proportion)
 void zt01LAF::drawRotarySlider (juce::Graphics& g, int x, int y, int width, int height, float proportion,
                                 float, float, juce::Slider& slider)
 {
+    // A slider holding a non-finite value has no position; it is drawn at its minimum.
+    if (!std::isfinite (proportion))
+        proportion = 0.0f;
     const juce::Rectangle<float> area { static_cast<float> (x), static_cast<float> (y),
                                         static_cast<float> (width), static_cast<float> (height) };
     switch (knobFormFor (width, slider.getName()))
@@ -330,7 +333,7 @@ void zt01LAF::drawLinearSliderBackground (juce::Graphics&, int, int, int, int, f
 void zt01LAF::drawLinearSliderThumb (juce::Graphics& g, int x, int y, int width, int height, float sliderPos,
                                      float, float, const juce::Slider::SliderStyle, juce::Slider& slider)
 {
-    const auto t = sliderPos - static_cast<float> (x);
+    const auto t = std::isfinite (sliderPos) ? sliderPos - static_cast<float> (x) : 0.0f;
     const auto proportion = width > 0 ? t / static_cast<float> (width) : 0.0f;
     const auto h = static_cast<float> (height);
     const auto yf = static_cast<float> (y);

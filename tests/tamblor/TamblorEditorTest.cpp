@@ -42,6 +42,7 @@ struct EditorFixture : ::testing::Test
 
     ~EditorFixture() override
     {
+        processor.editorBeingDeleted (editor.get());
         editor.reset();
         processor.removeListener (&ear);
     }
@@ -311,6 +312,7 @@ TEST (TamblorEditor, SurvivesOpeningAndClosingWhileAudioRuns)
         tamblorEditor.timerCallback();
         processor.setParameterNotifyingHost (tamblor::kOverlap, static_cast<float> (round) / 40.0f);
         editor->createComponentSnapshot (editor->getLocalBounds());
+        processor.editorBeingDeleted (editor.get());
         editor.reset();
         EXPECT_EQ (processor.getActiveEditor(), nullptr);
     }
@@ -332,5 +334,6 @@ TEST (TamblorEditor, ShowsNonFiniteStoredValuesWithoutFailing)
         const auto image = editor->createComponentSnapshot (editor->getLocalBounds());
         EXPECT_EQ (image.getWidth(), 474) << bad;
     }
+    processor.editorBeingDeleted (editor.get());
 }
 } // namespace

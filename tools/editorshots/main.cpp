@@ -28,6 +28,7 @@ int main (int argc, char** argv)
     if (auto* timer = dynamic_cast<juce::Timer*> (editor.get()))
         timer->timerCallback();
     const auto image = editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f);
+    processor->editorBeingDeleted (editor.get());
     editor.reset();
 
     const juce::File directory = juce::File::getCurrentWorkingDirectory().getChildFile (argv[1]);
