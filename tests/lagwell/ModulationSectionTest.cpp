@@ -248,3 +248,22 @@ TEST (ModulationSection, PhasesStayInTheTableForAnySettings)
             }
         }
 }
+
+TEST (RandomSource, DrawsRepeatablyAndUniformlyFromZeroTo2To31)
+{
+    RandomSource a (7);
+    RandomSource b (7);
+    double sum = 0.0;
+    constexpr int kDraws = 100000;
+    for (int i = 0; i < kDraws; ++i)
+    {
+        const auto r = a.next();
+        ASSERT_EQ (r, b.next()) << i;
+        ASSERT_GE (r, 0);
+        ASSERT_LE (r, RandomSource::kMax);
+        sum += static_cast<double> (r);
+    }
+    EXPECT_NEAR (sum / kDraws / RandomSource::kMax, 0.5, 0.01);
+    EXPECT_NE (RandomSource (8).next(), RandomSource (7).next());
+    EXPECT_NE (RandomSource::freshSeed(), RandomSource::freshSeed());
+}
