@@ -80,6 +80,7 @@ TEST_F (EditorFixture, BuildsThePanelOfTheTable)
     EXPECT_EQ (editor->getWidth(), 474);
     EXPECT_EQ (editor->getHeight(), 120);
     EXPECT_EQ (editor->getNumChildComponents(), 6);
+    EXPECT_EQ (editor->getTimerInterval(), 200);
 
     const SliderLayoutRow rows[] {
         { "fliplength", { 6, 48, 462, 18 }, 0.1, 10.0, 0.0, juce::Slider::LinearHorizontal },
