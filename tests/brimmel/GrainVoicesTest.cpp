@@ -327,6 +327,43 @@ TEST (GrainVoices, GrainsKeepTheirSpeedAnywhereInTheRecordings)
     EXPECT_NEAR (rig.voices.voice (v).readPosition - first, 500.0 * 1.0594631, 1e-3);
 }
 
+TEST (GrainVoices, AGrainReadsFromItsDelayAtItsSpeedAndDirection)
+{
+    for (const float reversal : { 0.0f, 1.0f })
+    {
+        SCOPED_TRACE (reversal);
+        // Recordings that rise by a thousandth per sample, which the interpolation follows exactly.
+        VoiceRig rig;
+        for (std::size_t i = 0; i < rig.left.size(); ++i)
+            rig.left[i] = rig.right[i] = static_cast<float> (i) * 0.001f;
+        rig.context.writePosition = 300000;
+        rig.steps = { 7 };
+        rig.copies[brimmel::kTimeVari] = 0.0f;
+        rig.copies[brimmel::kReversal] = reversal;
+        rig.copies[brimmel::kDensity] = 0.01f; // one grain at a time
+
+        const int v = rig.nextGrain();
+        const Grain grain = rig.voices.voice (v);
+        const double speed = reversal > 0.5f ? -1.5 : 1.5;
+        const double from =
+            static_cast<double> (rig.context.writePosition - 1) - static_cast<double> (grain.delay);
+        EXPECT_FLOAT_EQ (grain.delay, 1.5f * GrainVoices::delayTime (0.3f, kRate, false, kRate));
+
+        int checked = 0;
+        for (int k = 1; k < 600; ++k)
+        {
+            const auto now = static_cast<double> (rig.context.now);
+            rig.step();
+            const float w = GrainVoices::window (grain, now, kRate);
+            if (w < 0.5f)
+                continue;
+            ++checked;
+            EXPECT_NEAR (rig.sum.left * 4.0f / w, (from + k * speed) * 0.001, 2e-4) << k;
+        }
+        EXPECT_GT (checked, 200);
+    }
+}
+
 TEST (GrainVoices, WrappedPositionsReadWhatTheWholeOnesWould)
 {
     constexpr double size = 2097152.0;
