@@ -281,6 +281,17 @@ juce::String lv2ParameterId (const juce::String& hostIdentifier, const juce::Plu
     return hostIdentifier.startsWith (prefix) ? hostIdentifier.substring (prefix.length()) : juce::String();
 }
 
+/** The parameters a host automates and saves. A VST3 build that takes MIDI also shows 2048 stand-ins
+    through which the host sends controllers; they are not automatable and belong to no state. */
+juce::Array<juce::AudioProcessorParameter*> automatableParameters (juce::AudioPluginInstance& instance)
+{
+    juce::Array<juce::AudioProcessorParameter*> result;
+    for (auto* parameter : instance.getParameters())
+        if (parameter->isAutomatable())
+            result.add (parameter);
+    return result;
+}
+
 std::vector<float> hostValues (const juce::Array<juce::AudioProcessorParameter*>& parameters)
 {
     std::vector<float> values;
@@ -497,8 +508,14 @@ private:
         if (parameters.size() == (bypass != nullptr ? 1 : 0))
             findings.add ("the plug-in shows no parameters of its own");
 
+        int standIns = 0;
         for (auto* parameter : parameters)
         {
+            if (!parameter->isAutomatable())
+            {
+                ++standIns;
+                continue;
+            }
             const auto index = parameter->getParameterIndex();
             const auto id = hostId (*parameter);
             const auto name = parameter->getName (1024);
@@ -529,6 +546,8 @@ private:
                 findings.add ("LV2 parameter " + quoted (name) + " has ID " + quoted (id) +
                               ", not one made from its name");
         }
+        if (standIns > 0)
+            std::printf ("  (and %d MIDI controller stand-ins of the format, not automatable)\n", standIns);
     }
 
     juce::AudioProcessorParameter* parameterNamed (const juce::String& key) const
@@ -613,7 +632,7 @@ private:
 
     void roundTripState()
     {
-        const auto& parameters = instance->getParameters();
+        const auto parameters = automatableParameters (*instance);
         std::printf ("state       save, change every parameter, restore\n");
 
         juce::MemoryBlock saved;
