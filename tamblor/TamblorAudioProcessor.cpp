@@ -34,15 +34,6 @@ void TamblorAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
     clearOutputsFrom (buffer, numInputs);
 }
 
-std::optional<double> TamblorAudioProcessor::hostTempo() const
-{
-    if (auto* head = getPlayHead())
-        if (const auto position = head->getPosition())
-            if (const auto bpm = position->getBpm())
-                return *bpm;
-    return std::nullopt;
-}
-
 juce::AudioProcessorEditor* TamblorAudioProcessor::createEditor()
 {
     return new TamblorAudioEditor (*this);

@@ -23,8 +23,6 @@ public:
     const FlipEngine& getEngine() const noexcept { return engine; }
 
 private:
-    std::optional<double> hostTempo() const;
-
     FlipEngine engine;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TamblorAudioProcessor)

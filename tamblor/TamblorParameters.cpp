@@ -17,27 +17,6 @@ float secondsToFlipTime (float seconds)
     return (std::log10 (seconds) + 1.0f) * 0.5f;
 }
 
-float toPercent (float v)
-{
-    return 100.0f * v;
-}
-
-float fromPercent (float percent)
-{
-    return percent * 0.01f;
-}
-
-/** Gain in dB, -20 to +20. */
-float toDecibels (float v)
-{
-    return 40.0f * v - 20.0f;
-}
-
-float fromDecibels (float dB)
-{
-    return (dB + 20.0f) * 0.025f;
-}
-
 constexpr auto kNoText = zt::ParameterSpec::kNoText;
 } // namespace
 
@@ -45,11 +24,11 @@ constexpr auto kNoText = zt::ParameterSpec::kNoText;
 const std::array<zt::ParameterSpec, kNumParameters> kParameters { {
     // name         min     max      default  normalised  to scaled          to normalised      text     notifies
     { "fliptime",   0.1f,   10.0f,   1.0f,    0.5f,       flipTimeToSeconds, secondsToFlipTime, 2,       true },
-    { "overlap",    0.0f,   100.0f,  15.0f,   0.15f,      toPercent,         fromPercent,       1,       true },
+    { "overlap",    0.0f,   100.0f,  15.0f,   0.15f,      zt::toPercent,     zt::fromPercent,   1,       true },
     { "tempolock",  0.0f,   1.0f,    0.0f,    0.0f,       zt::unmapped,      zt::unmapped,      kNoText, false },
     { "color",      0.0f,   1.0f,    0.0f,    0.0f,       zt::unmapped,      zt::unmapped,      kNoText, false },
-    { "ingain",     -20.0f, 20.0f,   0.0f,    0.5f,       toDecibels,        fromDecibels,      kNoText, true },
-    { "outgain",    -20.0f, 20.0f,   0.0f,    0.5f,       toDecibels,        fromDecibels,      kNoText, true },
+    { "ingain",     -20.0f, 20.0f,   0.0f,    0.5f,       zt::toDecibels,    zt::fromDecibels,  kNoText, true },
+    { "outgain",    -20.0f, 20.0f,   0.0f,    0.5f,       zt::toDecibels,    zt::fromDecibels,  kNoText, true },
 } };
 // clang-format on
 } // namespace tamblor
