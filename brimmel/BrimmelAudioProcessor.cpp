@@ -31,7 +31,7 @@ void BrimmelAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
             continue;
         const MidiEvent event { metadata.data[0], metadata.data[1], metadata.data[2] };
         for (const auto& write : midiWrites (event))
-            setParameterNotifyingHost (write.index, write.value);
+            setParameterNotifyingHostFromAudioThread (write.index, write.value);
     }
 
     const GrainEngine::Store parameters (&storeEntry (0), kNumParameters);

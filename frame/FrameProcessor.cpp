@@ -45,6 +45,20 @@ private:
     const ParameterSpec& spec;
     const juce::NormalisableRange<float> range;
 };
+/** Passes the audio thread's parameter writes on to the host from the message thread. */
+class NotificationTimer final : public juce::Timer
+{
+public:
+    explicit NotificationTimer (FrameProcessor& ownerToUse)
+        : owner (ownerToUse)
+    {
+    }
+
+    void timerCallback() override { owner.flushHostNotifications(); }
+
+private:
+    FrameProcessor& owner;
+};
 } // namespace
 
 juce::AudioProcessor::BusesProperties FrameProcessor::busesFor (const PluginIdentity& identity)
@@ -64,6 +78,7 @@ FrameProcessor::FrameProcessor (const PluginIdentity& identityToUse,
     , numParameters (static_cast<int> (parameters.size()))
     , numPrograms (programs)
     , store (std::make_unique<std::atomic<float>[]> (parameters.size()))
+    , notificationDue (std::make_unique<std::atomic<bool>[]> (parameters.size()))
 {
     for (int i = 0; i < numParameters; ++i)
     {
@@ -71,9 +86,19 @@ FrameProcessor::FrameProcessor (const PluginIdentity& identityToUse,
                                               std::memory_order_relaxed);
         addParameter (new StoreParameter (*this, i, specs[static_cast<size_t> (i)]));
     }
+
+    // Without a message loop (a command-line tool, say) nobody flushes; the values are stored all the same.
+    if (juce::MessageManager::getInstanceWithoutCreating() != nullptr)
+    {
+        notificationTimer = std::make_unique<NotificationTimer> (*this);
+        notificationTimer->startTimer (kNotificationPeriodMs);
+    }
 }
 
-FrameProcessor::~FrameProcessor() = default;
+FrameProcessor::~FrameProcessor()
+{
+    notificationTimer.reset();
+}
 
 //==============================================================================
 const juce::String FrameProcessor::getName() const
@@ -204,6 +229,24 @@ void FrameProcessor::setParameterNotifyingHost (int index, float value)
 {
     if (auto* parameter = getParameters()[index])
         parameter->setValueNotifyingHost (value);
+}
+
+void FrameProcessor::setParameterNotifyingHostFromAudioThread (int index, float value) noexcept
+{
+    if (!inRange (index))
+        return;
+    setParameter (index, value);
+    notificationDue[static_cast<size_t> (index)].store (true, std::memory_order_release);
+    anyNotificationDue.store (true, std::memory_order_release);
+}
+
+void FrameProcessor::flushHostNotifications()
+{
+    if (!anyNotificationDue.exchange (false, std::memory_order_acquire))
+        return;
+    for (int i = 0; i < numParameters; ++i)
+        if (notificationDue[static_cast<size_t> (i)].exchange (false, std::memory_order_acquire))
+            getParameters()[i]->sendValueChangedMessageToListeners (getParameter (i));
 }
 
 //==============================================================================

@@ -56,6 +56,16 @@ public:
     /** Stores a normalised value and tells the host and every listener. */
     void setParameterNotifyingHost (int index, float value);
 
+    /** The same for the audio thread: stores at once, and the host and listeners are told from the message
+        thread within kNotificationPeriodMs, since the framework's notification takes locks. */
+    void setParameterNotifyingHostFromAudioThread (int index, float value) noexcept;
+
+    /** Tells the host and listeners about values the audio thread stored since the last call (message
+        thread; a timer calls it every kNotificationPeriodMs). */
+    void flushHostNotifications();
+
+    static constexpr int kNotificationPeriodMs = 20;
+
     /** The host text of a parameter at any normalised value. */
     juce::String parameterText (int index, float normalised) const;
 
@@ -98,6 +108,9 @@ private:
     const int numParameters;
     const int numPrograms;
     std::unique_ptr<std::atomic<float>[]> store;
+    std::unique_ptr<std::atomic<bool>[]> notificationDue;
+    std::atomic<bool> anyNotificationDue { false };
+    std::unique_ptr<juce::Timer> notificationTimer;
     juce::String presetName;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FrameProcessor)

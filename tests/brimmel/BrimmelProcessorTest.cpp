@@ -94,9 +94,11 @@ TEST (BrimmelMidi, NotesSwitchStepsAndSetTheOctaveThroughTheHost)
         EXPECT_EQ (stepValue (p, c.step), 1.0f);
         EXPECT_EQ (p.getParameter (brimmel::kOctave), c.octave);
         EXPECT_EQ (stepsOf (p), std::vector<int> { c.step });
+        EXPECT_TRUE (log.changes.empty()) << "the audio thread leaves telling the host to the message thread";
+        p.flushHostNotifications();
         ASSERT_EQ (log.changes.size(), 2u);
-        EXPECT_EQ (log.changes[0].first, brimmel::kStep0 + c.step);
-        EXPECT_EQ (log.changes[1].first, brimmel::kOctave);
+        EXPECT_EQ (log.changes[0], std::make_pair (static_cast<int> (brimmel::kOctave), c.octave));
+        EXPECT_EQ (log.changes[1], std::make_pair (brimmel::kStep0 + c.step, 1.0f));
 
         // Note-off leaves the octave alone; so does a note-on of velocity 0.
         p.setParameter (brimmel::kOctave, 0.3f);
@@ -126,12 +128,14 @@ TEST (BrimmelMidi, ControllerAllNotesOffClearsEveryStepAndOtherMessagesDoNothing
                    juce::MidiMessage::programChange (1, 3), juce::MidiMessage::aftertouchChange (1, 62, 0) });
     EXPECT_EQ (stepsOf (p), (std::vector<int> { 2, 5, 9 }));
 
+    p.flushHostNotifications();
     ChangeLog log;
     p.addListener (&log);
     runWithMidi (p, { juce::MidiMessage::allNotesOff (16) });
     for (int s = 0; s < brimmel::kNumSteps; ++s)
         EXPECT_EQ (stepValue (p, s), 0.0f) << s;
     EXPECT_TRUE (stepsOf (p).empty());
+    p.flushHostNotifications();
     ASSERT_EQ (log.changes.size(), 12u);
     EXPECT_EQ (log.changes.front().first, brimmel::kStep0);
     p.removeListener (&log);

@@ -1,3 +1,4 @@
+#include "AllocationCounter.h"
 #include "FrameFixture.h"
 
 #include <gtest/gtest.h>
@@ -151,4 +152,31 @@ TEST (FrameProcessor, OffersExactlyTheIdentityChannelConfigurations)
     EXPECT_FALSE (p.checkBusesLayoutSupported (layout (6, 6)));
     EXPECT_EQ (p.getTotalNumInputChannels(), 2);
     EXPECT_EQ (p.getTotalNumOutputChannels(), 2);
+}
+
+TEST (FrameProcessor, AudioThreadWritesStoreAtOnceAndReachTheHostAtTheNextFlush)
+{
+    FixtureProcessor p;
+    ListenerLog log;
+    p.addListener (&log);
+    {
+        zt::test::ScopedAllocationCounter counter;
+        p.setParameterNotifyingHostFromAudioThread (1, 0.8f);
+        p.setParameterNotifyingHostFromAudioThread (0, 0.1f);
+        p.setParameterNotifyingHostFromAudioThread (0, 0.2f);
+        p.setParameterNotifyingHostFromAudioThread (3, 0.5f);
+        p.setParameterNotifyingHostFromAudioThread (-1, 0.5f);
+        EXPECT_EQ (counter.count(), 0u);
+    }
+    EXPECT_EQ (p.getParameter (1), 0.8f);
+    EXPECT_EQ (p.getParameter (0), 0.2f);
+    EXPECT_TRUE (log.changes.empty()) << "the audio thread tells nobody itself";
+
+    p.flushHostNotifications();
+    EXPECT_EQ (log.changes, (std::vector<std::pair<int, float>> { { 0, 0.2f }, { 1, 0.8f } }));
+    EXPECT_EQ (log.gestures, 0);
+
+    p.flushHostNotifications();
+    EXPECT_EQ (log.changes.size(), 2u) << "each write is told once";
+    p.removeListener (&log);
 }
