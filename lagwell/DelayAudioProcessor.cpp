@@ -1,5 +1,6 @@
 #include "lagwell/DelayAudioProcessor.h"
 
+#include "lagwell/DelayAudioProcessorEditor.h"
 #include "lagwell/Identity.h"
 
 namespace lagwell
@@ -30,7 +31,7 @@ void DelayAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::
 
 juce::AudioProcessorEditor* DelayAudioProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new DelayAudioProcessorEditor (*this);
 }
 } // namespace lagwell
 

@@ -9,6 +9,7 @@ constexpr int kCreditYear = 2026;
 
 constexpr float kTitleHeight = 30.0f;
 constexpr float kCreditHeight = 16.0f;
+constexpr float kLabelHeight = 18.0f;
 } // namespace
 
 void fillPanelShapes (juce::Graphics& g, const juce::Component& editor, std::span<const PanelShape> shapes)
@@ -24,16 +25,25 @@ void fillPanelShapes (juce::Graphics& g, const juce::Component& editor, std::spa
 }
 
 void drawPanelTitle (juce::Graphics& g, const juce::Component& editor, const zt01LAF& lookAndFeel,
-                     const PluginIdentity& identity)
+                     const PluginIdentity& identity, int spaces)
 {
     // The family name is the maker's name in lower case: "zentrobel".
     const auto family = juce::String (identity.manufacturerName).toLowerCase();
     g.setFont (lookAndFeel.panelFont (kTitleHeight));
     g.setColour (editor.findColour (zt01LAF::faceColourId));
-    g.drawText (juce::translate (family + "   " + identity.displayName), 22, 9, 386, 30,
-                juce::Justification::centredLeft, true);
+    g.drawText (juce::translate (family + juce::String::repeatedString (" ", spaces) + identity.displayName),
+                22, 9, 386, 30, juce::Justification::centredLeft, true);
     g.setColour (editor.findColour (zt01LAF::textColourId));
     g.drawText (juce::translate (family), 24, 10, 186, 30, juce::Justification::centredLeft, true);
+}
+
+void drawPanelLabels (juce::Graphics& g, const juce::Component& editor, const zt01LAF& lookAndFeel,
+                      std::span<const PanelLabel> labels)
+{
+    g.setFont (lookAndFeel.panelFont (kLabelHeight));
+    g.setColour (editor.findColour (zt01LAF::textColourId));
+    for (const auto& label : labels)
+        g.drawText (juce::translate (label.text), label.area, juce::Justification::centred, true);
 }
 
 void drawPanelCredit (juce::Graphics& g, const juce::Component& editor, const zt01LAF& lookAndFeel,

@@ -19,9 +19,20 @@ struct PanelShape
 void fillPanelShapes (juce::Graphics& g, const juce::Component& editor, std::span<const PanelShape> shapes);
 
 /** The title every panel carries: family and display name in the face colour, then the family name again
-    in the text colour, two pixels right and one lower. */
+    in the text colour, two pixels right and one lower. The names stand `spaces` apart (four on lagwell's). */
 void drawPanelTitle (juce::Graphics& g, const juce::Component& editor, const zt01LAF& lookAndFeel,
-                     const PluginIdentity& identity);
+                     const PluginIdentity& identity, int spaces = 3);
+
+/** A caption painted on the panel, centred in its area. */
+struct PanelLabel
+{
+    const char* text;
+    juce::Rectangle<int> area;
+};
+
+/** The knob captions, in the text colour at the labels' height. */
+void drawPanelLabels (juce::Graphics& g, const juce::Component& editor, const zt01LAF& lookAndFeel,
+                      std::span<const PanelLabel> labels);
 
 /** The credit line centred in its bar, in the face colour. */
 void drawPanelCredit (juce::Graphics& g, const juce::Component& editor, const zt01LAF& lookAndFeel,
