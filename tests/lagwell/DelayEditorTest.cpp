@@ -1,9 +1,8 @@
 #include "EditorRig.h"
 #include "lagwell/DelayAudioProcessorEditor.h"
 #include "lagwell/Identity.h"
-#include "lookandfeel/PanelColours.h"
 #include "lookandfeel/PanelPainting.h"
-#include "tests/lookandfeel/PixelChecks.h"
+#include "PanelChecks.h"
 
 #include <gtest/gtest.h>
 
@@ -285,42 +284,19 @@ TEST_F (DelayEditor, UnchangedControlsAreLeftAloneButTheLevelKnobsAreSetEveryTic
     EXPECT_EQ (ear.changes, 0);
 }
 
-struct SchemeRow
+TEST_F (DelayEditor, ColoursFollowTheColorParameterAtTheNextTick)
 {
-    float color;
-    juce::Colour hub, face, body;
-};
-
-class DelayEditorColours : public DelayEditor, public ::testing::WithParamInterface<SchemeRow>
-{
-};
-
-TEST_P (DelayEditorColours, FollowTheColorParameterAtTheNextTick)
-{
-    const auto row = GetParam();
     tick();
-    processor.setParameter (lagwell::kColor, row.color);
-    tick();
-    for (const auto& [id, colour] :
-         { std::pair { zt01LAF::hubColourId, row.hub }, std::pair { zt01LAF::faceColourId, row.face },
-           std::pair { zt01LAF::bodyColourId, row.body } })
+    for (const auto& row : zt::test::kSchemeRows)
     {
-        EXPECT_TRUE (near (look().findColour (id), colour)) << row.color << " id " << id;
-        EXPECT_EQ (editor->findColour (id), look().findColour (id));
+        processor.setParameter (lagwell::kColor, row.color);
+        tick();
+        EXPECT_TRUE (zt::test::showsScheme (*editor, look(), row));
+        EXPECT_EQ (look().findColour (zt01LAF::accentColourId), juce::Colour (0xFFE63A3A));
+        EXPECT_EQ (look().findColour (zt01LAF::textColourId), juce::Colour (0xFF000000));
+        EXPECT_TRUE (near (snapshot().getPixelAt (315, 24), row.face)) << "open panel right of the title";
     }
-    EXPECT_EQ (look().findColour (zt01LAF::accentColourId), juce::Colour (0xFFE63A3A));
-    EXPECT_EQ (look().findColour (zt01LAF::textColourId), juce::Colour (0xFF000000));
-    EXPECT_TRUE (near (snapshot().getPixelAt (315, 24), row.face)) << "open panel right of the title";
 }
-
-INSTANTIATE_TEST_SUITE_P (Colours, DelayEditorColours,
-                          ::testing::Values (SchemeRow { 0.5f,
-                                                         juce::Colour::fromHSV (0.5f, 0.25f, 0.5f, 1.0f),
-                                                         juce::Colour::fromHSV (0.833f, 0.25f, 1.0f, 1.0f),
-                                                         juce::Colour::fromHSV (0.166f, 1.0f, 0.25f, 1.0f) },
-                                             SchemeRow { 1.0f, juce::Colour::fromHSV (1.0f, 0.5f, 0.5f, 1.0f),
-                                                         juce::Colour::fromHSV (0.333f, 0.5f, 1.0f, 1.0f),
-                                                         juce::Colour::fromHSV (0.666f, 1.0f, 0.5f, 1.0f) }));
 
 TEST_F (DelayEditor, TickCopiesTheMetersAndSetsTheLevelKnobsFromTheGains)
 {
@@ -339,10 +315,7 @@ TEST_F (DelayEditor, TickCopiesTheMetersAndSetsTheLevelKnobsFromTheGains)
     tick();
     const auto& engine = processor.getEngine();
     EXPECT_GT (engine.inPeakRight(), engine.inPeakLeft());
-    EXPECT_EQ (look().inLevelLeft, engine.inPeakLeft());
-    EXPECT_EQ (look().inLevelRight, engine.inPeakRight());
-    EXPECT_EQ (look().outLevelLeft, engine.outPeakLeft());
-    EXPECT_EQ (look().outLevelRight, engine.outPeakRight());
+    EXPECT_TRUE (zt::test::showsMeters (look(), engine));
     EXPECT_EQ (slider (kInLevel).getValue(), 10.0);
     EXPECT_EQ (slider (kOutLevel).getValue(), -10.0);
 
