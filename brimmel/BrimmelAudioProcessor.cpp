@@ -1,5 +1,6 @@
 #include "brimmel/BrimmelAudioProcessor.h"
 
+#include "brimmel/BrimmelAudioProcessorEditor.h"
 #include "brimmel/Identity.h"
 
 namespace brimmel
@@ -41,7 +42,7 @@ void BrimmelAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
 
 juce::AudioProcessorEditor* BrimmelAudioProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new BrimmelAudioProcessorEditor (*this);
 }
 } // namespace brimmel
 
