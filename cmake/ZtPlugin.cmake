@@ -29,7 +29,7 @@ function(zt_add_plugin folder)
     file(READ "${identity_file}" json)
 
     foreach(key target displayName manufacturerName manufacturerCode pluginCode version website
-                aaxIdentifier auExportPrefix stateRootTag stateVersion receivesMidi producesMidi isSynth)
+                aaxIdentifier aaxCategory auExportPrefix stateRootTag stateVersion receivesMidi producesMidi isSynth)
         zt_identity_get(${key} "${json}" ${key})
     endforeach()
 

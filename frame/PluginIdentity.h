@@ -24,6 +24,7 @@ struct PluginIdentity
     const char* website = "";
     const char* lv2Uri = "";
     const char* aaxIdentifier = "";
+    std::uint32_t aaxCategory = 0;
     const char* auExportPrefix = "";
     const char* stateRootTag = "";
     double stateVersion = 0.0;
