@@ -3,6 +3,7 @@
 #include "lagwell/Identity.h"
 #include "lookandfeel/PanelColours.h"
 #include "lookandfeel/PanelPainting.h"
+#include "lookandfeel/PanelRefresh.h"
 
 namespace lagwell
 {
@@ -144,11 +145,7 @@ void DelayAudioProcessorEditor::resized()
 
 void DelayAudioProcessorEditor::timerCallback()
 {
-    const auto& engine = delayProcessor.getEngine();
-    lookAndFeel.inLevelLeft = engine.inPeakLeft();
-    lookAndFeel.inLevelRight = engine.inPeakRight();
-    lookAndFeel.outLevelLeft = engine.outPeakLeft();
-    lookAndFeel.outLevelRight = engine.outPeakRight();
+    zt::showMeters (lookAndFeel, delayProcessor.getEngine());
 
     for (size_t i = 0; i < kNumControls; ++i)
     {
@@ -157,13 +154,8 @@ void DelayAudioProcessorEditor::timerCallback()
         switch (row.kind)
         {
             case Kind::level:
-            {
-                auto& slider = sliderAt (i);
-                slider.setValue (static_cast<double> (specOf (row).toScaled (stored)),
-                                 juce::dontSendNotification);
-                slider.repaint();
+                zt::showLevel (sliderAt (i), specOf (row).toScaled (stored));
                 break;
-            }
             case Kind::knob:
             {
                 const auto scaled = specOf (row).toScaled (stored);
@@ -178,12 +170,9 @@ void DelayAudioProcessorEditor::timerCallback()
             {
                 if (!shown.update (i, stored))
                     break;
-                const auto on = stored >= 0.5f;
-                auto& toggle = toggleAt (i);
                 if (row.onCaption != nullptr)
-                    toggle.setName (on ? row.onCaption : row.offCaption);
-                toggle.setToggleState (on, juce::dontSendNotification);
-                toggle.repaint();
+                    toggleAt (i).setName (stored >= 0.5f ? row.onCaption : row.offCaption);
+                zt::showSwitch (toggleAt (i), stored);
                 break;
             }
         }
