@@ -4,7 +4,10 @@
 #  - adds the framework plug-in target in every format of ZT_FORMATS, named from the table;
 #  - generates <folder>/Identity.h (namespace <folder>, constant kIdentity) for the code;
 #  - exposes the target name as ZT_PLUGIN_TARGET in the caller's scope and appends it to the global
-#    property ZT_PLUGIN_TARGETS, which tests and tools iterate.
+#    property ZT_PLUGIN_TARGETS, which tests and tools iterate;
+#  - adds the VST2 object <target>_VST2 (cmake/ZtVst2.cmake).
+
+include(ZtVst2)
 
 function(zt_identity_get out json)
     string(JSON value ERROR_VARIABLE err GET "${json}" ${ARGN})
@@ -104,6 +107,8 @@ function(zt_add_plugin folder)
                     -P "${PROJECT_SOURCE_DIR}/cmake/ZtLv2Turtle.cmake"
             VERBATIM)
     endif()
+
+    zt_add_vst2(${target} "${displayName}")
 
     set(ZT_PLUGIN_TARGET ${target} PARENT_SCOPE)
     set_property(GLOBAL APPEND PROPERTY ZT_PLUGIN_TARGETS ${target})

@@ -27,6 +27,7 @@ replace()
 while IFS= read -r -d '' artefacts; do
     for bundle in "$artefacts"/VST3/*.vst3; do [ -e "$bundle" ] && replace "$bundle" "$prefix_home/.vst3"; done
     for bundle in "$artefacts"/LV2/*.lv2; do [ -e "$bundle" ] && replace "$bundle" "$prefix_home/.lv2"; done
+    for object in "$artefacts"/VST/*.so; do [ -f "$object" ] && replace "$object" "$prefix_home/.vst"; done
     for app in "$artefacts"/Standalone/*; do [ -f "$app" ] && [ -x "$app" ] && replace "$app" "$prefix_home/.local/bin"; done
 done < <(find "$build_dir" -type d -path '*_artefacts/Release' -print0)
 
