@@ -171,6 +171,9 @@ Status EffectUnit::initialize (double sampleRate, int maxFramesPerSlice, int num
     outputChannels = numOutputs;
     maxFrames = maxFramesPerSlice;
     scratch.setSize (std::max (numInputs, numOutputs), maxFramesPerSlice);
+    midi.ensureSize (kMidiCapacityBytes);
+    midi.clear();
+    midiBytes = 0;
     processor->setPlayConfigDetails (numInputs, numOutputs, sampleRate, maxFramesPerSlice);
     processor->prepareToPlay (sampleRate, maxFramesPerSlice);
     initialized = true;
@@ -182,6 +185,27 @@ void EffectUnit::uninitialize()
     if (initialized)
         processor->releaseResources();
     initialized = false;
+}
+
+Status EffectUnit::midiEvent (int status, int data1, int data2, int offsetFrames) noexcept
+{
+    if (!initialized)
+        return Status::uninitialized;
+    // Channel messages only: note off to pitch bend.
+    if (status < 0x80 || status > 0xef)
+        return Status::invalidPropertyValue;
+
+    const juce::uint8 bytes[] { static_cast<juce::uint8> (status), static_cast<juce::uint8> (data1 & 0x7f),
+                                static_cast<juce::uint8> (data2 & 0x7f) };
+    const auto length = juce::MidiMessage::getMessageLengthFromFirstByte (bytes[0]);
+    // What the buffer stores per message: a 32-bit position, a 16-bit length and the bytes.
+    const auto cost = 6 + length;
+    if (midiBytes + cost > kMidiCapacityBytes)
+        return Status::midiQueueFull;
+
+    midi.addEvent (bytes, length, std::clamp (offsetFrames, 0, maxFrames - 1));
+    midiBytes += cost;
+    return Status::ok;
 }
 
 Status EffectUnit::render (std::uint32_t& actionFlags, const float* const* inputs, float* const* outputs,
@@ -206,8 +230,9 @@ Status EffectUnit::render (std::uint32_t& actionFlags, const float* const* input
         // Refers to the scratch channels; up to 32 channels this takes no memory.
         juce::AudioBuffer<float> block (scratch.getArrayOfWritePointers(), scratch.getNumChannels(),
                                         numFrames);
-        midi.clear();
         processor->processBlock (block, midi);
+        midi.clear();
+        midiBytes = 0;
 
         for (int channel = 0; channel < outputChannels; ++channel)
             if (auto* out = outputs != nullptr ? outputs[channel] : nullptr)

@@ -21,6 +21,7 @@ enum class Status
     formatNotSupported,
     uninitialized,
     tooManyFramesToProcess,
+    midiQueueFull,
 };
 
 /** The render flag that says a buffer holds only silence. */
@@ -32,6 +33,9 @@ inline constexpr std::uint32_t kGenericUnit = 0;
 /** Component types: an effect, and an effect that also takes MIDI. */
 inline constexpr std::uint32_t kEffectType = fourCharCode ("aufx");
 inline constexpr std::uint32_t kMidiEffectType = fourCharCode ("aumf");
+
+/** Room for the MIDI of one render: over 400 three-byte messages. */
+inline constexpr int kMidiCapacityBytes = 4096;
 
 /** Largest render a host may announce; far above any host's slice, small enough to allocate. */
 inline constexpr int kMaxFramesPerSlice = 1 << 16;
@@ -99,6 +103,10 @@ public:
     void uninitialize();
     bool isInitialized() const noexcept { return initialized; }
 
+    /** Queues a channel message for the next render, at a frame offset within it; the processor reads
+        the messages it takes (notes and controllers, for a plug-in that receives MIDI). */
+    Status midiEvent (int status, int data1, int data2, int offsetFrames) noexcept;
+
     /** Processes numFrames from the inputs into the outputs (either may be the other) and clears the
         output-is-silence flag, so a host never skips the unit on silent input. */
     Status render (std::uint32_t& actionFlags, const float* const* inputs, float* const* outputs,
@@ -116,6 +124,7 @@ private:
     std::array<std::atomic<ParameterListener*>, kMaxListeners> listeners {};
     juce::AudioBuffer<float> scratch;
     juce::MidiBuffer midi;
+    int midiBytes = 0;
     int inputChannels = 0;
     int outputChannels = 0;
     int maxFrames = 0;

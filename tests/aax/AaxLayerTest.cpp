@@ -1,12 +1,11 @@
 #include "frame/aax/EffectDescription.h"
 #include "frame/aax/EffectInstance.h"
 
+#include "PluginUnderTest.h"
+
 #include <gtest/gtest.h>
 
-#include <string_view>
 #include <vector>
-
-juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter();
 
 using namespace zt::aax;
 
@@ -30,24 +29,10 @@ const PluginRow kRows[] {
 };
 // clang-format on
 
-std::vector<PluginRow> rowsUnderTest()
-{
-    std::vector<PluginRow> rows;
-    for (const auto& row : kRows)
-        if (std::string_view (row.name) == ZT_PLUGIN_NAME)
-            rows.push_back (row);
-    return rows;
-}
-
-std::unique_ptr<zt::FrameProcessor> newProcessor()
-{
-    return std::unique_ptr<zt::FrameProcessor> (dynamic_cast<zt::FrameProcessor*> (createPluginFilter()));
-}
-
 class AaxLayer : public ::testing::TestWithParam<PluginRow>
 {
 protected:
-    EffectInstance instance { newProcessor() };
+    EffectInstance instance { zt::test::newProcessor() };
 };
 } // namespace
 
@@ -165,7 +150,7 @@ TEST_P (AaxLayer, StateTravelsAsTheJuceChunk)
     source.getStateInformation (direct);
     EXPECT_EQ (*chunk, direct);
 
-    EffectInstance restored { newProcessor() };
+    EffectInstance restored { zt::test::newProcessor() };
     EXPECT_FALSE (restored.setChunk (zt::fourCharCode ("elsE"), chunk->getData(), chunk->getSize()));
     EXPECT_FALSE (restored.getChunk (zt::fourCharCode ("elsE")).has_value());
     for (int i = 0; i < source.getNumParameters(); ++i)
@@ -184,5 +169,5 @@ TEST_P (AaxLayer, StateTravelsAsTheJuceChunk)
         EXPECT_EQ (restored.getProcessor().getParameter (i), source.getParameter (i)) << "parameter " << i;
 }
 
-INSTANTIATE_TEST_SUITE_P (Plugin, AaxLayer, ::testing::ValuesIn (rowsUnderTest()),
+INSTANTIATE_TEST_SUITE_P (Plugin, AaxLayer, ::testing::ValuesIn (zt::test::rowsUnderTest (kRows)),
                           [] (const auto& row) { return std::string (row.param.name); });

@@ -1,14 +1,13 @@
 #include "frame/au/EffectUnit.h"
 #include "AllocationCounter.h"
 
+#include "PluginUnderTest.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
-#include <string_view>
 #include <vector>
-
-juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter();
 
 using zt::au::EffectUnit;
 using zt::au::Status;
@@ -40,20 +39,6 @@ const PluginRow kRows[] {
 };
 // clang-format on
 
-std::vector<PluginRow> rowsUnderTest()
-{
-    std::vector<PluginRow> rows;
-    for (const auto& row : kRows)
-        if (std::string_view (row.name) == ZT_PLUGIN_NAME)
-            rows.push_back (row);
-    return rows;
-}
-
-std::unique_ptr<zt::FrameProcessor> newProcessor()
-{
-    return std::unique_ptr<zt::FrameProcessor> (dynamic_cast<zt::FrameProcessor*> (createPluginFilter()));
-}
-
 /** Records each announcement with the value the listener reads back. */
 struct Announcements final : zt::au::ParameterListener
 {
@@ -68,7 +53,7 @@ struct Announcements final : zt::au::ParameterListener
 class AudioUnitLayer : public ::testing::TestWithParam<PluginRow>
 {
 protected:
-    EffectUnit unit { newProcessor() };
+    EffectUnit unit { zt::test::newProcessor() };
 };
 
 /** Within a relative tolerance: the mapping to and from user units runs in single precision. */
@@ -185,7 +170,7 @@ TEST_P (AudioUnitLayer, StateTravelsInTheClassInfoDictionary)
     source.getStateInformation (direct);
     EXPECT_EQ (*block, direct);
 
-    EffectUnit restored { newProcessor() };
+    EffectUnit restored { zt::test::newProcessor() };
     ASSERT_EQ (restored.restoreState (saved), Status::ok);
     for (int i = 0; i < source.getNumParameters(); ++i)
         EXPECT_EQ (restored.getProcessor().getParameter (i), source.getParameter (i)) << "parameter " << i;
@@ -193,7 +178,7 @@ TEST_P (AudioUnitLayer, StateTravelsInTheClassInfoDictionary)
     // Only the state block restores: the base classes' own parameter record is dropped, from a copy.
     auto recordOnly = saved;
     recordOnly.erase (zt::au::kPluginStateKey);
-    EffectUnit untouched { newProcessor() };
+    EffectUnit untouched { zt::test::newProcessor() };
     ASSERT_EQ (untouched.restoreState (recordOnly), Status::ok);
     EXPECT_TRUE (recordOnly.contains (zt::au::kDataKey));
     for (int i = 0; i < source.getNumParameters(); ++i)
@@ -210,7 +195,7 @@ TEST_P (AudioUnitLayer, AnotherUnitsDictionaryChangesNothing)
     {
         auto foreign = saved;
         foreign[key] = std::int64_t { 1 };
-        EffectUnit other { newProcessor() };
+        EffectUnit other { zt::test::newProcessor() };
         other.getProcessor().setParameter (0, 0.625f);
         EXPECT_EQ (other.restoreState (foreign), Status::invalidPropertyValue) << key;
         EXPECT_EQ (other.getProcessor().getParameter (0), 0.625f) << key;
@@ -246,6 +231,38 @@ TEST_P (AudioUnitLayer, RendersAreNeverFlaggedSilent)
     }
 }
 
+TEST_P (AudioUnitLayer, NotesReachOnlyAPlugInThatTakesMidi)
+{
+    const auto takesMidi = GetParam().componentType == zt::fourCharCode ("aumf");
+    auto& processor = unit.getProcessor();
+    EXPECT_EQ (unit.midiEvent (0x90, 61, 100, 0), Status::uninitialized);
+    ASSERT_EQ (unit.initialize (48000.0, 64, 2, 2), Status::ok);
+
+    std::vector<float> before;
+    for (int i = 0; i < processor.getNumParameters(); ++i)
+        before.push_back (processor.getParameter (i));
+
+    std::vector<float> silence (64, 0.0f);
+    float* channels[] { silence.data(), silence.data() };
+    std::uint32_t flags = 0;
+    // A flood fills the queue without taking memory; the render empties it.
+    const zt::test::ScopedAllocationCounter allocations;
+    EXPECT_EQ (unit.midiEvent (0x90, 61, 100, 1000), Status::ok);
+    EXPECT_EQ (unit.midiEvent (0xf0, 0, 0, 0), Status::invalidPropertyValue);
+    auto status = Status::ok;
+    for (int i = 0; i < 2000 && status == Status::ok; ++i)
+        status = unit.midiEvent (0xb0, 1, i, -i);
+    EXPECT_EQ (status, Status::midiQueueFull);
+    EXPECT_EQ (unit.render (flags, channels, channels, 64), Status::ok);
+    EXPECT_EQ (unit.midiEvent (0x80, 61, 0, 0), Status::ok);
+    EXPECT_EQ (allocations.count(), 0u);
+
+    int changed = 0;
+    for (int i = 0; i < processor.getNumParameters(); ++i)
+        changed += processor.getParameter (i) != before[static_cast<size_t> (i)] ? 1 : 0;
+    EXPECT_EQ (changed > 0, takesMidi) << changed << " parameters changed";
+}
+
 TEST_P (AudioUnitLayer, RefusesFormatsItDoesNotOffer)
 {
     std::uint32_t flags = zt::au::kOutputIsSilence;
@@ -278,5 +295,5 @@ TEST_P (AudioUnitLayer, RefusesFormatsItDoesNotOffer)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P (Plugin, AudioUnitLayer, ::testing::ValuesIn (rowsUnderTest()),
+INSTANTIATE_TEST_SUITE_P (Plugin, AudioUnitLayer, ::testing::ValuesIn (zt::test::rowsUnderTest (kRows)),
                           [] (const auto& row) { return std::string (row.param.name); });
