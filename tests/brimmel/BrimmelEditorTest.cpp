@@ -1,5 +1,6 @@
 #include "brimmel/BrimmelAudioProcessorEditor.h"
 #include "EditorRig.h"
+#include "PanelChecks.h"
 #include "tests/lookandfeel/PixelChecks.h"
 
 #include <gtest/gtest.h>
@@ -373,23 +374,16 @@ TEST_F (BrimmelEditor, GestureTheStoreTookBackBeforeTheTickIsNotLeftOnShow)
 TEST_F (BrimmelEditor, ColorRecoloursEditorAndLookAtTheNextTick)
 {
     tick();
-    processor.setParameter (26, 0.5f);
-    tick();
-
-    const std::pair<int, juce::Colour> colours[] {
-        { zt01LAF::hubColourId, juce::Colour::fromHSV (0.5f, 0.25f, 0.5f, 1.0f) },
-        { zt01LAF::faceColourId, juce::Colour::fromHSV (0.833f, 0.25f, 1.0f, 1.0f) },
-        { zt01LAF::bodyColourId, juce::Colour::fromHSV (0.166f, 1.0f, 0.25f, 1.0f) },
-        { zt01LAF::textColourId, juce::Colour (0xFF000000) },
-        { zt01LAF::accentColourId, juce::Colour (0xFF7FCDCD) }
-    };
-    for (const auto& [id, colour] : colours)
+    for (const auto& row : zt::test::kSchemeRows)
     {
-        EXPECT_TRUE (near (look().findColour (id), colour)) << id;
-        EXPECT_EQ (editor->findColour (id), look().findColour (id)) << id;
+        processor.setParameter (26, row.color);
+        tick();
+        EXPECT_TRUE (zt::test::showsScheme (*editor, look(), row));
+        EXPECT_EQ (look().findColour (zt01LAF::textColourId), juce::Colour (0xFF000000));
+        EXPECT_EQ (look().findColour (zt01LAF::accentColourId), juce::Colour (0xFF7FCDCD));
+        EXPECT_EQ (slider (kColourKnob).getValue(), static_cast<double> (row.color));
+        EXPECT_TRUE (near (snapshot().getPixelAt (300, 20), row.face)) << "open panel shows the face";
     }
-    EXPECT_EQ (slider (kColourKnob).getValue(), 0.5);
-    EXPECT_TRUE (near (snapshot().getPixelAt (300, 20), colours[1].second)) << "open panel shows the face";
 }
 
 TEST_F (BrimmelEditor, NoteFromTheAudioThreadLightsItsStepAndMetersFollowAtTheNextTick)
@@ -418,10 +412,7 @@ TEST_F (BrimmelEditor, NoteFromTheAudioThreadLightsItsStepAndMetersFollowAtTheNe
     EXPECT_TRUE (toggle (kStep3Toggle).getToggleState());
     const auto& engine = processor.getEngine();
     EXPECT_GT (engine.inPeakRight(), 0.0f);
-    EXPECT_EQ (look().inLevelLeft, engine.inPeakLeft());
-    EXPECT_EQ (look().inLevelRight, engine.inPeakRight());
-    EXPECT_EQ (look().outLevelLeft, engine.outPeakLeft());
-    EXPECT_EQ (look().outLevelRight, engine.outPeakRight());
+    EXPECT_TRUE (zt::test::showsMeters (look(), engine));
 }
 
 TEST_F (BrimmelEditor, PaintsBarsLabelsAndControls)
