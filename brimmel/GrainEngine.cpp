@@ -1,5 +1,7 @@
 #include "brimmel/GrainEngine.h"
 
+#include "frame/PeakMeter.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -283,8 +285,8 @@ void GrainEngine::process (float* const* channels, int numInputs, int numOutputs
 
     for (int c = 0; c < 2; ++c)
     {
-        inPeaks[c].store (inPeak[c] * kMeterDecay, std::memory_order_relaxed);
-        outPeaks[c].store (outPeak[c] * kMeterDecay, std::memory_order_relaxed);
+        inPeaks[c].store (zt::decayedPeak (inPeak[c], kMeterDecay), std::memory_order_relaxed);
+        outPeaks[c].store (zt::decayedPeak (outPeak[c], kMeterDecay), std::memory_order_relaxed);
     }
 }
 } // namespace brimmel

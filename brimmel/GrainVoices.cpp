@@ -162,6 +162,10 @@ void GrainVoices::start (Grain& grain, const EngineCopies& copies, const VoiceCo
 
     const float u7 = random.draw();
     grain.increment = static_cast<double> (u7 * kUnit < rv ? -ratio : ratio);
+
+    // Drawn from settings that were not numbers, a grain would sound NaN until its end, which may never come.
+    grain.active = std::isfinite (grain.start) && std::isfinite (grain.end) && std::isfinite (grain.pan) &&
+                   std::isfinite (grain.windowRate) && std::isfinite (grain.increment);
 }
 
 GrainSum GrainVoices::next (EngineCopies& copies, const VoiceContext& context) noexcept

@@ -1,5 +1,7 @@
 #include "lagwell/DelayEngine.h"
 
+#include "frame/PeakMeter.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -199,6 +201,16 @@ void DelayEngine::feedLine (Channel& channel, float x, float delayed, float feed
     v = channel.highpass.process (v, block.highpass);
     if (feedback > 1.0f)
         v = channel.dcBlocker.process (v, block.dcCoefficient);
+
+    // A filter state that is not finite would never recover, and a line sample that is not finite would
+    // return with every pass of the feedback: both start again from silence.
+    if (!std::isfinite (v))
+    {
+        channel.lowpass = {};
+        channel.highpass = {};
+        channel.dcBlocker = {};
+        v = 0.0f;
+    }
     channel.line[static_cast<std::size_t> (write)] = std::atan (v) + kStoredOffset;
 }
 
@@ -308,8 +320,8 @@ void DelayEngine::process (float* const* channels, int numChannels, int numSampl
 
     for (int c = 0; c < 2; ++c)
     {
-        inPeaks[c].store (inPeak[c] * kMeterDecay, std::memory_order_relaxed);
-        outPeaks[c].store (outPeak[c] * kMeterDecay, std::memory_order_relaxed);
+        inPeaks[c].store (zt::decayedPeak (inPeak[c], kMeterDecay), std::memory_order_relaxed);
+        outPeaks[c].store (zt::decayedPeak (outPeak[c], kMeterDecay), std::memory_order_relaxed);
     }
 }
 } // namespace lagwell

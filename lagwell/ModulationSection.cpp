@@ -1,6 +1,7 @@
 #include "lagwell/ModulationSection.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace lagwell
 {
@@ -70,7 +71,9 @@ void ModulationSection::drawTarget (int channel, float depth, double cycles) noe
 
 Modulation ModulationSection::step (float xL, float xR, const ModulationControls& controls) noexcept
 {
-    const float a = std::abs (xL + xR);
+    // The moving sum is never recomputed, so a sample that is not finite would hold it at NaN for good.
+    const float level = std::abs (xL + xR);
+    const float a = std::isfinite (level) ? level : 0.0f;
     if (ringIndex < 0 || ringIndex >= kEnvelopeLength)
         ringIndex = 0;
     sum = sum - ring[static_cast<std::size_t> (ringIndex)] + a;

@@ -1,5 +1,7 @@
 #include "tamblor/FlipEngine.h"
 
+#include "frame/PeakMeter.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -91,7 +93,8 @@ inline float FlipEngine::nextSample (float* ring, float in, float inGain, float 
 {
     const float x = in * inGain;
     inPeak = std::max (inPeak, std::abs (x));
-    ring[writeIndex] = x;
+    // Recorded as silence, a sample that is not finite cannot come back from the ring for 2^21 samples.
+    ring[writeIndex] = std::isfinite (x) ? x : 0.0f;
 
     // The fading-out term and the sum are taken in double precision.
     const float fadingIn = ring[newIndex] * fade * outGain;
@@ -190,8 +193,9 @@ void FlipEngine::process (float* const* channels, int numChannels, int numSample
                 cachedOverlap = ramp.overlap;
                 cachedLocked = locked;
                 length = segmentLength (ramp.flipTime, ramp.overlap, locked, beat, sr);
+                // A crossfade that is not a number switches at once, so the fade never turns NaN.
                 const float crossfade = ramp.overlap * length;
-                fadeStep = crossfade < 1.0f ? 1.0f : 1.0f / crossfade;
+                fadeStep = crossfade >= 1.0f ? 1.0f / crossfade : 1.0f;
             }
 
             if (left != nullptr)
@@ -212,8 +216,8 @@ void FlipEngine::process (float* const* channels, int numChannels, int numSample
 
     for (int c = 0; c < 2; ++c)
     {
-        inPeaks[c].store (inPeak[c] * kMeterDecay, std::memory_order_relaxed);
-        outPeaks[c].store (outPeak[c] * kMeterDecay, std::memory_order_relaxed);
+        inPeaks[c].store (zt::decayedPeak (inPeak[c], kMeterDecay), std::memory_order_relaxed);
+        outPeaks[c].store (zt::decayedPeak (outPeak[c], kMeterDecay), std::memory_order_relaxed);
     }
 }
 } // namespace tamblor
