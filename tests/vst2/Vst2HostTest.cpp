@@ -419,6 +419,41 @@ TEST_P (Vst2Host, ReadsTheHostTempoWhenTempoLockIsOn)
     EXPECT_GT (run (-30.0), 0);
 }
 
+/** What a fresh instance makes of 1.5 s of a sine at a host tempo, with tempo lock on or off. */
+std::vector<float> renderAtTempo (const PluginRow& plugin, double bpm, bool locked)
+{
+    Instance instance (plugin);
+    if (instance.effect == nullptr)
+        return {};
+    instance.effect->setParameter (instance.effect, instance.parameterIndex (plugin.tempoLock),
+                                   locked ? 1.0f : 0.0f);
+    instance.resume (48000.0f, 512);
+    host.time = {};
+    host.time.sampleRate = 48000.0;
+    host.time.tempo = bpm;
+    host.time.flags = timeFlags::tempoValid | timeFlags::transportPlaying;
+
+    std::vector<float> rendered;
+    for (int block = 0; block < 144; ++block)
+    {
+        auto left = sine (512, block * 512);
+        auto right = left;
+        instance.process (left, right);
+        rendered.insert (rendered.end(), left.begin(), left.end());
+    }
+    return rendered;
+}
+
+TEST_P (Vst2Host, TempoLockFollowsTheHostTempo)
+{
+    const auto& plugin = GetParam();
+    const auto slowUnlocked = renderAtTempo (plugin, 60.0, false);
+    ASSERT_FALSE (slowUnlocked.empty());
+    EXPECT_EQ (slowUnlocked, renderAtTempo (plugin, 200.0, false))
+        << "without tempo lock the tempo is not heard";
+    EXPECT_NE (renderAtTempo (plugin, 60.0, true), renderAtTempo (plugin, 200.0, true));
+}
+
 INSTANTIATE_TEST_SUITE_P (Plugins, Vst2Host, ::testing::ValuesIn (kPlugins), rowName);
 
 #ifdef ZT_VST2_BRIMMEL
