@@ -177,6 +177,9 @@ private:
 
     void prepare()
     {
+        // A format wants its plug-in stopped before the layout changes, as hosts do.
+        if (subject.hostedThroughFormat)
+            processor->releaseResources();
         const auto configs = configurations();
         if (!configs.empty())
         {
@@ -531,7 +534,7 @@ private:
         }
         if (dice.chance (0.03))
             prepare();
-        if (dice.chance (0.02))
+        if (dice.chance (0.02) && !subject.hostedThroughFormat)
             offerOddLayout();
         for (int writes = dice.chance (0.2) ? 1 + dice.below (6) : 0; writes > 0; --writes)
             writeParameter();

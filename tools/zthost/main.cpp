@@ -2,6 +2,9 @@
 // reports what a host sees: the description, every parameter, the audio it makes and the state round trip.
 //
 //   zthost <bundle.vst3 | lv2-bundle-dir | lv2-uri> [--check] [--set name=normalised]... [--editor ms]
+//   zthost <bundle.vst3 | lv2-bundle-dir | lv2-uri> --torture seed [--episodes n] [--blocks n]
+
+#include "Torture.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -10,6 +13,7 @@
 #include <array>
 #include <atomic>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -40,7 +44,7 @@ constexpr int kExitUsage = 2;
 
 constexpr const char* kUsage =
     "usage: zthost <bundle.vst3 | lv2-bundle-dir | lv2-uri> [--check] [--set name=normalised]... "
-    "[--editor ms]";
+    "[--editor ms] | --torture seed [--episodes n] [--blocks n]";
 
 constexpr const char* kHelp = R"(
 Loads a plug-in through the framework's VST3 or LV2 hosting and reports what a host sees: the
@@ -53,6 +57,9 @@ a state round trip (save, change every parameter, restore, compare what the host
                        range linearly)
   --editor ms          open the plug-in's editor during the round trip and keep the message loop
                        running for ms milliseconds after the restore (needs a display)
+  --torture seed       instead of the report, play the seeded torture episodes through the format
+                       (--episodes, default 3, of --blocks, default 60, blocks each, seeds from seed
+                       on) and exit 1 naming the first seed that fails
 
 An LV2 bundle directory is searched for the plug-in it declares; an LV2 URI is looked up in LV2_PATH
 and the standard LV2 folders.)";
@@ -75,6 +82,9 @@ struct Options
     bool check = false;
     std::vector<std::pair<juce::String, float>> settings;
     std::optional<int> editorMilliseconds;
+    std::optional<std::uint64_t> tortureSeed;
+    int tortureEpisodes = 3;
+    int tortureBlocks = 60;
     bool help = false;
 };
 
@@ -125,6 +135,18 @@ Options parseArguments (const juce::StringArray& args)
             if (!ms || *ms < 0.0 || *ms > 600000.0 || *ms != std::floor (*ms))
                 throw UsageError { "--editor needs a time in milliseconds" };
             options.editorMilliseconds = static_cast<int> (*ms);
+            ++i;
+        }
+        else if (arg == "--torture" || arg == "--episodes" || arg == "--blocks")
+        {
+            const auto n = i + 1 < args.size() ? parseNumber (args[i + 1]) : std::nullopt;
+            if (!n || *n < (arg == "--torture" ? 0.0 : 1.0) || *n > 1.0e9 || *n != std::floor (*n))
+                throw UsageError { arg + " needs a whole number" };
+            if (arg == "--torture")
+                options.tortureSeed = static_cast<std::uint64_t> (*n);
+            else
+                (arg == "--episodes" ? options.tortureEpisodes : options.tortureBlocks) =
+                    static_cast<int> (*n);
             ++i;
         }
         else if (arg.startsWith ("-"))
@@ -752,6 +774,42 @@ private:
 
 /** A console app gets none of the framework's X error handlers, and without a window manager the first
     query of a window-manager atom would end the process. */
+/** Plays torture episodes through the format's wrapper, a fresh instance each; the wrapper's own
+    allocations are the host's business, so only the audio checks apply. */
+int torture (Formats& formats, const Options& options)
+{
+    const auto description = findPlugin (formats, options.target);
+    zt::torture::Subject subject;
+    subject.create = [&formats, &description]() -> std::unique_ptr<juce::AudioProcessor>
+    {
+        juce::String error;
+        auto instance = formats.manager.createPluginInstance (description, kSampleRate, kBlockSize, error);
+        if (instance == nullptr)
+            throw HostError { "cannot create an instance: " +
+                              (error.isNotEmpty() ? error : "no reason given") };
+        return instance;
+    };
+    subject.meters = [] (juce::AudioProcessor&) { return std::array<float, 4> {}; };
+    subject.hostedThroughFormat = true;
+
+    for (int e = 0; e < options.tortureEpisodes; ++e)
+    {
+        const auto seed = *options.tortureSeed + static_cast<std::uint64_t> (e);
+        std::printf ("torture seed %llu: ", static_cast<unsigned long long> (seed));
+        std::fflush (stdout);
+        const auto failure = zt::torture::runEpisode (subject, seed, options.tortureBlocks);
+        std::printf ("%s\n", failure.empty() ? "ok" : failure.c_str());
+        if (!failure.empty())
+        {
+            std::fflush (stdout);
+            std::fprintf (stderr, "zthost: torture seed %llu failed: %s\n",
+                          static_cast<unsigned long long> (seed), failure.c_str());
+            return kExitCheckFailed;
+        }
+    }
+    return 0;
+}
+
 int ignoreXError (Display*, XErrorEvent*)
 {
     return 0;
@@ -782,6 +840,8 @@ int main (int argc, char* argv[])
         }
         const juce::ScopedJuceInitialiser_GUI framework;
         Formats formats;
+        if (options.tortureSeed)
+            return torture (formats, options);
         Session session (formats, options);
         return session.run();
     }
