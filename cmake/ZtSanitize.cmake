@@ -23,13 +23,13 @@ endif()
 
 # The framework's modules take minutes to compile with the checks on two cores; OFF compiles them as the
 # ordinary build does (a ccache hit after it) and checks only our code and the plug-in client around it.
-# ThreadSanitizer needs every module instrumented to see the framework's own synchronisation.
+# ThreadSanitizer then misses the framework's own atomics, so its full run wants ON.
 option(ZT_SANITIZE_FRAMEWORK "Compile the framework's modules (zt_juce) with the ZT_SANITIZE checks too" ON)
 
 if(zt_sanitize_flags)
     add_compile_options(${zt_sanitize_flags} -fno-omit-frame-pointer)
     add_link_options(${zt_sanitize_flags})
-    if(NOT ZT_SANITIZE_FRAMEWORK AND NOT ZT_SANITIZE STREQUAL "thread")
+    if(NOT ZT_SANITIZE_FRAMEWORK)
         # zt_juce exists once the top-level list has been read; its own options are only the ones above.
         cmake_language(DEFER DIRECTORY "${CMAKE_SOURCE_DIR}" CALL
                        set_property TARGET zt_juce PROPERTY COMPILE_OPTIONS "")

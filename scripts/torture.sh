@@ -13,10 +13,10 @@ source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
 usage="usage: $(basename "$0") [--size ci|long] [--episodes E] [--blocks B] [--only address|thread]
                    [--check-framework on|off] [--fuzz SECONDS] [--build-prefix PREFIX]"
-episodes=12
-blocks=250
+episodes=120
+blocks=500
 concurrency_blocks=400
-# At the CI size the framework's modules are compiled without the address checks (a ccache hit after the
+# At the CI size the framework's modules are compiled without the checks (a ccache hit after the
 # ordinary build); the long run checks them too.
 check_framework=OFF
 only=""
@@ -28,7 +28,7 @@ while [ $# -gt 0 ]; do
         --size)
             [ $# -ge 2 ] || usage_error "--size needs ci or long"
             case "$2" in
-                ci) episodes=12; blocks=250; concurrency_blocks=400; check_framework=OFF ;;
+                ci) episodes=120; blocks=500; concurrency_blocks=400; check_framework=OFF ;;
                 long) episodes=400; blocks=2000; concurrency_blocks=20000; check_framework=ON ;;
                 *) usage_error "--size is ci or long, not '$2'" ;;
             esac
@@ -79,7 +79,7 @@ fi
 
 if [ "$only" != address ]; then
     dir="$prefix-tsan"
-    configure "$dir" -DZT_SANITIZE=thread
+    configure "$dir" -DZT_SANITIZE=thread "-DZT_SANITIZE_FRAMEWORK=$check_framework"
     targets=()
     for plugin in $(plugins "$dir"); do targets+=("concurrency_$plugin"); done
     cmake --build "$dir" --parallel "$jobs" --target "${targets[@]}"
