@@ -11,6 +11,7 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev
     lv2-dev lilv-utils sordi xvfb xauth sox clang-format
     fonts-roboto-unhinted
+    clang libclang-rt-14-dev
 )
 
 missing=()
