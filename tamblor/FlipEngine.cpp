@@ -18,6 +18,10 @@ constexpr std::int64_t kMaxLag = FlipEngine::kRingLength - 1;
 
 constexpr float kNotCached = std::numeric_limits<float>::quiet_NaN();
 
+/** The largest magnitude recorded: the output gain (up to 10) and the crossfade sum (two terms) leave it
+    below the largest float. */
+constexpr float kLoudestRecorded = std::numeric_limits<float>::max() / 100.0f;
+
 /** Before a host sets a rate it may report 0, a negative or a non-finite value; lengths then use 44.1 kHz. */
 double usableSampleRate (double sampleRate) noexcept
 {
@@ -93,8 +97,9 @@ inline float FlipEngine::nextSample (float* ring, float in, float inGain, float 
 {
     const float x = in * inGain;
     inPeak = std::max (inPeak, std::abs (x));
-    // Recorded as silence, a sample that is not finite cannot come back from the ring for 2^21 samples.
-    ring[writeIndex] = std::isfinite (x) ? x : 0.0f;
+    // Recorded as silence, a sample that is not finite cannot come back from the ring for 2^21 samples; kept
+    // within kLoudestRecorded, one played back at the largest output gain stays finite.
+    ring[writeIndex] = std::isfinite (x) ? std::clamp (x, -kLoudestRecorded, kLoudestRecorded) : 0.0f;
 
     // The fading-out term and the sum are taken in double precision.
     const float fadingIn = ring[newIndex] * fade * outGain;

@@ -132,9 +132,10 @@ const Upset kUpsets[] = {
 };
 
 /** Plays a second of a sine, one upset block, then three seconds of the sine with every parameter back at
-    its default; from the second block after the upset on, output and meters must be finite. */
-template <typename MakeRig>
-void expectRecovery (MakeRig makeRig, const Upset& upset)
+    its default (and then adjusted within range); from the second block after the upset on, output and
+    meters must be finite. */
+template <typename MakeRig, typename Adjust>
+void expectRecovery (MakeRig makeRig, const Upset& upset, Adjust adjust)
 {
     auto rig = makeRig();
     std::vector<float> left (kBlock), right (kBlock);
@@ -159,6 +160,7 @@ void expectRecovery (MakeRig makeRig, const Upset& upset)
         rig->upset (upset.onlyParameter, upset.parameter);
     rig->process (channels, kBlock);
     rig->defaults();
+    adjust (*rig);
 
     for (int b = 0; b < kListenBlocks; ++b)
     {
@@ -174,6 +176,12 @@ void expectRecovery (MakeRig makeRig, const Upset& upset)
         for (const float meter : rig->meters())
             ASSERT_TRUE (std::isfinite (meter)) << upset.name << ": meter stuck " << b << " blocks after";
     }
+}
+
+template <typename MakeRig>
+void expectRecovery (MakeRig makeRig, const Upset& upset)
+{
+    expectRecovery (makeRig, upset, [] (auto&) {});
 }
 
 class Recovery : public ::testing::TestWithParam<Upset>
@@ -193,6 +201,13 @@ TEST_P (Recovery, LagwellPlaysFiniteAgainFromTheSecondOrdinaryBlock)
 TEST_P (Recovery, BrimmelPlaysFiniteAgainFromTheSecondOrdinaryBlock)
 {
     expectRecovery ([] { return std::make_unique<BrimmelRig>(); }, GetParam());
+}
+
+TEST (Recovery, TamblorPlaysAHugeRecordedSampleBackFiniteAtFullOutputGain)
+{
+    const Upset hugeGainedInput { "HugeGainedInput", 3e38f, 0.5f, true, tamblor::kInGain };
+    expectRecovery ([] { return std::make_unique<TamblorRig>(); }, hugeGainedInput,
+                    [] (TamblorRig& rig) { rig.store[tamblor::kOutGain].store (1.0f); });
 }
 
 TEST (Recovery, BrimmelGrainDrawnFromANaNPanSpreadNeverSounds)
