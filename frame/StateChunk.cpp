@@ -56,8 +56,12 @@ std::optional<Snapshot> read (const void* data, int size, const juce::String& ro
     if (length <= 0)
         return std::nullopt;
 
-    // A length beyond the chunk is cut to the bytes present; the text also ends at a zero byte.
-    const auto text = juce::String::fromUTF8 (bytes + 8, std::min (length, size - 8));
+    // A length beyond the chunk is cut to the bytes present; the text also ends at a zero byte. Text that is
+    // not UTF-8 does not parse: the framework's string and parser would read past its end.
+    const auto textBytes = std::min (length, size - 8);
+    if (!juce::CharPointer_UTF8::isValidString (bytes + 8, textBytes))
+        return std::nullopt;
+    const auto text = juce::String::fromUTF8 (bytes + 8, textBytes);
 
     // The framework's parser returns what it has read so far when a document stops in the middle of
     // an element; a cut-off chunk must restore nothing rather than zero the parameters it lost.
