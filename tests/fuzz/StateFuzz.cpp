@@ -33,11 +33,6 @@ std::vector<float> storedValues (juce::AudioProcessor& p)
         values.push_back (parameter->getValue());
     return values;
 }
-
-bool sameBits (const std::vector<float>& a, const std::vector<float>& b)
-{
-    return a.size() == b.size() && std::memcmp (a.data(), b.data(), a.size() * sizeof (float)) == 0;
-}
 } // namespace
 
 /** Restores the bytes as a saved state, then checks that the processor still plays and saves: a chunk it
@@ -62,7 +57,8 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
     bool finite = true;
     for (const float v : restored)
         finite = finite && std::isfinite (v);
-    if (finite && !sameBits (restored, storedValues (p)))
+    // Compared as numbers: -0 and +0 are one setting, and the number text may write -0 as "0".
+    if (finite && restored != storedValues (p))
         std::abort();
     return 0;
 }
