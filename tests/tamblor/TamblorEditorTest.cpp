@@ -1,3 +1,4 @@
+#include "EditorRig.h"
 #include "tamblor/TamblorAudioEditor.h"
 
 #include "lookandfeel/PanelPainting.h"
@@ -17,36 +18,9 @@ namespace
 {
 using zt::test::near;
 
-/** Counts the parameter changes the processor reports to the host side. */
-struct HostEar final : juce::AudioProcessorListener
-{
-    void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float) override
-    {
-        ++changes;
-        lastIndex = index;
-    }
-    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
-
-    int changes = 0;
-    int lastIndex = -1;
-};
-
 /** A processor with its editor open, as a host would have them. */
-struct EditorFixture : ::testing::Test
+struct EditorFixture : ::testing::Test, zt::test::EditorRig<TamblorAudioProcessor, TamblorAudioEditor>
 {
-    EditorFixture()
-    {
-        processor.addListener (&ear);
-        editor.reset (dynamic_cast<TamblorAudioEditor*> (processor.createEditorIfNeeded()));
-    }
-
-    ~EditorFixture() override
-    {
-        processor.editorBeingDeleted (editor.get());
-        editor.reset();
-        processor.removeListener (&ear);
-    }
-
     template <typename Control>
     Control& control (const juce::String& name)
     {
@@ -58,12 +32,6 @@ struct EditorFixture : ::testing::Test
     }
 
     zt01LAF& look() { return dynamic_cast<zt01LAF&> (editor->getLookAndFeel()); }
-
-    juce::Image snapshot() { return editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f); }
-
-    TamblorAudioProcessor processor;
-    HostEar ear;
-    std::unique_ptr<TamblorAudioEditor> editor;
 };
 
 struct SliderLayoutRow
