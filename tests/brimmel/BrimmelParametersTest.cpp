@@ -1,4 +1,5 @@
 #include "brimmel/BrimmelAudioProcessor.h"
+#include "ParameterAnswers.h"
 
 #include <gtest/gtest.h>
 
@@ -8,12 +9,7 @@ using brimmel::BrimmelAudioProcessor;
 
 namespace
 {
-struct ParameterRow
-{
-    const char* name;
-    float min, max, scaledDefault, normalisedDefault;
-    const char* text;
-};
+using ParameterRow = zt::test::ParameterAnswers;
 
 // clang-format off
 const ParameterRow kRows[] {
@@ -65,15 +61,7 @@ TEST (BrimmelParameters, FreshInstanceAnswersFromTheTable)
     ASSERT_EQ (p.getNumParameters(), 30);
     for (int index = -1; index <= 30; ++index)
     {
-        const auto& r = kRows[index >= 0 ? index : 30];
-        SCOPED_TRACE (index);
-        EXPECT_EQ (p.getParameterName (index), r.name);
-        EXPECT_EQ (p.getParameterMin (index), r.min);
-        EXPECT_EQ (p.getParameterMax (index), r.max);
-        EXPECT_EQ (p.getParameterDefault (index), r.scaledDefault);
-        EXPECT_EQ (p.getParameterDefaultValue (index), r.normalisedDefault);
-        EXPECT_EQ (p.getParameter (index), r.normalisedDefault);
-        EXPECT_EQ (p.getParameterText (index), r.text);
+        zt::test::expectAnswers (p, index, kRows[index >= 0 ? index : 30]);
     }
     EXPECT_EQ (p.getName(), "brimmel");
     EXPECT_EQ (p.getNumPrograms(), 1);

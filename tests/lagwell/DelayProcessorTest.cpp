@@ -1,6 +1,7 @@
 #include "BlockAllocations.h"
 #include "EngineRig.h"
 #include "lagwell/DelayAudioProcessor.h"
+#include "ParameterAnswers.h"
 
 #include <gtest/gtest.h>
 
@@ -16,9 +17,7 @@ namespace
 struct ParameterRow
 {
     int index;
-    const char* name;
-    float min, max, scaledDefault, normalisedDefault;
-    const char* text;
+    zt::test::ParameterAnswers answers;
 };
 
 /** Records how many parameter changes reach the processor's listeners. */
@@ -99,16 +98,7 @@ TEST (DelayParameters, AFreshInstanceAnswersHostsFromTheTable)
     };
     EXPECT_EQ (p.getNumParameters(), 19);
     for (const auto& r : rows)
-    {
-        SCOPED_TRACE (r.index);
-        EXPECT_EQ (p.getParameterName (r.index), r.name);
-        EXPECT_EQ (p.getParameterMin (r.index), r.min);
-        EXPECT_EQ (p.getParameterMax (r.index), r.max);
-        EXPECT_EQ (p.getParameterDefault (r.index), r.scaledDefault);
-        EXPECT_EQ (p.getParameterDefaultValue (r.index), r.normalisedDefault);
-        EXPECT_EQ (p.getParameter (r.index), r.normalisedDefault);
-        EXPECT_EQ (p.getParameterText (r.index), r.text);
-    }
+        zt::test::expectAnswers (p, r.index, r.answers);
     EXPECT_EQ (p.getName(), "lagwell");
     EXPECT_EQ (p.getNumPrograms(), 1);
     EXPECT_FALSE (p.acceptsMidi());

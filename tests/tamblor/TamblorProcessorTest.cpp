@@ -1,4 +1,5 @@
 #include "AllocationCounter.h"
+#include "ParameterAnswers.h"
 #include "tamblor/TamblorAudioProcessor.h"
 
 #include <gtest/gtest.h>
@@ -31,9 +32,8 @@ struct FixedPlayHead final : juce::AudioPlayHead
 struct ParameterRow
 {
     int index;
-    const char* name;
-    float min, max, scaledDefault, normalisedDefault, scaledAtDefault;
-    const char* text;
+    zt::test::ParameterAnswers answers;
+    float scaledAtDefault;
 };
 
 /** Sample positions at which the reversed output jumps upwards: each is the start of a new segment. */
@@ -74,26 +74,19 @@ TEST (TamblorParameters, AnswerHostsFromTheTable)
 {
     TamblorAudioProcessor p;
     const ParameterRow rows[] {
-        { 0, "fliptime", 0.1f, 10.0f, 1.0f, 0.5f, 1.0f, "1.00" },
-        { 1, "overlap", 0.0f, 100.0f, 15.0f, 0.15f, 15.0f, "15.0" },
-        { 2, "tempolock", 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, "" },
-        { 3, "color", 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, "" },
-        { 4, "ingain", -20.0f, 20.0f, 0.0f, 0.5f, 0.0f, "" },
-        { 5, "outgain", -20.0f, 20.0f, 0.0f, 0.5f, 0.0f, "" },
-        { 6, "unknown", 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, "0.00" },
+        { 0, { "fliptime", 0.1f, 10.0f, 1.0f, 0.5f, "1.00" }, 1.0f },
+        { 1, { "overlap", 0.0f, 100.0f, 15.0f, 0.15f, "15.0" }, 15.0f },
+        { 2, { "tempolock", 0.0f, 1.0f, 0.0f, 0.0f, "" }, 0.0f },
+        { 3, { "color", 0.0f, 1.0f, 0.0f, 0.0f, "" }, 0.0f },
+        { 4, { "ingain", -20.0f, 20.0f, 0.0f, 0.5f, "" }, 0.0f },
+        { 5, { "outgain", -20.0f, 20.0f, 0.0f, 0.5f, "" }, 0.0f },
+        { 6, { "unknown", 0.0f, 1.0f, 0.0f, 0.0f, "0.00" }, 0.0f },
     };
     EXPECT_EQ (p.getNumParameters(), 6);
     for (const auto& r : rows)
     {
-        SCOPED_TRACE (r.name);
-        EXPECT_EQ (p.getParameterName (r.index), r.name);
-        EXPECT_EQ (p.getParameterMin (r.index), r.min);
-        EXPECT_EQ (p.getParameterMax (r.index), r.max);
-        EXPECT_EQ (p.getParameterDefault (r.index), r.scaledDefault);
-        EXPECT_EQ (p.getParameterDefaultValue (r.index), r.normalisedDefault);
-        EXPECT_EQ (p.getParameter (r.index), r.normalisedDefault);
-        EXPECT_FLOAT_EQ (p.getScaledParameter (r.index), r.scaledAtDefault);
-        EXPECT_EQ (p.getParameterText (r.index), r.text);
+        zt::test::expectAnswers (p, r.index, r.answers);
+        EXPECT_FLOAT_EQ (p.getScaledParameter (r.index), r.scaledAtDefault) << r.answers.name;
     }
     EXPECT_EQ (p.getName(), "tamblor");
     EXPECT_EQ (p.getNumPrograms(), 0);
