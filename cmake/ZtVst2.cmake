@@ -1,7 +1,7 @@
 # zt_add_vst2(<target> <display name>)
 #
 # Builds <target>_VST2, the plug-in's VST2 object for Linux hosts: <display name>.so in
-# <target>_artefacts/<config>/VST, exporting VSTPluginMain and main_macho (frame/vst2). The processor,
+# <target>_artefacts/<config>/VST, exporting VSTPluginMain and main_macho (formats/vst2). The processor,
 # its identity and its editor come from the plug-in's shared code target <target>.
 
 option(ZT_VST2 "Build a VST2 object of every plug-in" ON)
@@ -10,7 +10,7 @@ function(zt_add_vst2 target display_name)
     if(NOT ZT_VST2)
         return()
     endif()
-    set(vst2_dir "${PROJECT_SOURCE_DIR}/frame/vst2")
+    set(vst2_dir "${PROJECT_SOURCE_DIR}/formats/vst2")
     add_library(${target}_VST2 MODULE "${vst2_dir}/Vst2Entry.cpp" "${vst2_dir}/Vst2Effect.cpp")
     target_link_libraries(${target}_VST2 PRIVATE ${target} zt_warnings)
     set_target_properties(${target}_VST2 PROPERTIES

@@ -1,5 +1,5 @@
-#include "frame/aax/EffectDescription.h"
-#include "frame/aax/EffectInstance.h"
+#include "formats/aax/EffectDescription.h"
+#include "formats/aax/EffectInstance.h"
 
 #include "PluginUnderTest.h"
 

@@ -1,4 +1,4 @@
-#include "frame/au/EffectUnit.h"
+#include "formats/au/EffectUnit.h"
 #include "AllocationCounter.h"
 
 #include "PluginUnderTest.h"

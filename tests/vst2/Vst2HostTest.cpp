@@ -1,7 +1,7 @@
 // A minimal VST2 host: loads each plug-in's VST2 object with dlopen and drives it through the effect
 // record the way Linux hosts do.
 #include "AllocationCounter.h"
-#include "frame/vst2/Vst2Abi.h"
+#include "formats/vst2/Vst2Abi.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "frame/aax/EffectInstance.h"
+#include "formats/aax/EffectInstance.h"
 
 #include <charconv>
 #include <limits>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "frame/vst2/Vst2Abi.h"
+#include "formats/vst2/Vst2Abi.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 

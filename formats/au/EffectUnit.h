@@ -1,6 +1,6 @@
 #pragma once
 
-#include "frame/au/ClassInfo.h"
+#include "formats/au/ClassInfo.h"
 #include "frame/FrameProcessor.h"
 
 #include <array>

@@ -1,4 +1,4 @@
-#include "frame/vst2/Vst2Effect.h"
+#include "formats/vst2/Vst2Effect.h"
 
 #include <juce_audio_plugin_client/utility/juce_CreatePluginFilter.h>
 

@@ -1,7 +1,7 @@
 // The plug-in message thread below reaches the framework's X11 window system.
 #define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
 
-#include "frame/vst2/Vst2Effect.h"
+#include "formats/vst2/Vst2Effect.h"
 
 #include "frame/FrameProcessor.h"
 

@@ -1,4 +1,4 @@
-#include "frame/aax/EffectDescription.h"
+#include "formats/aax/EffectDescription.h"
 
 namespace zt::aax
 {
