@@ -19,6 +19,7 @@ struct SliderRow
     bool readOnlyBox; // its hidden text box is marked read-only
     juce::Rectangle<int> bounds;
     int parameter;
+    const char* unit; // of the hint
 };
 
 /** One toggle: its caption as created (and below 0.5 of "just"), its caption from 0.5 of "just" where it
@@ -43,23 +44,23 @@ constexpr int step (int k)
     itself. */
 // clang-format off
 const std::array<SliderRow, BrimmelAudioProcessorEditor::kNumSliders> kSliders { {
-    // name                         style    min     max       step  skew   fill   read-only  bounds                parameter
-    { { "timeslider",               kRotary, 10.0,   10000.0,  0.0,  0.3 }, true,  false,     { 6, 48, 72, 72 },    kTime },
-    { { "timevarislider",           kRotary, 0.0,    100.0,    0.0,  1.0 }, true,  false,     { 84, 48, 72, 72 },   kTimeVari },
-    { { "feedbackslider",           kRotary, 0.0,    200.0,    0.0,  1.0 }, true,  false,     { 162, 48, 72, 72 },  kFeedback },
-    { { "freqslider",               kRotary, 20.0,   20000.0,  0.0,  0.3 }, true,  false,     { 240, 48, 72, 72 },  kFilterFreq },
-    { { "resonanceslider",          kRotary, 0.0,    100.0,    0.0,  1.0 }, true,  false,     { 318, 48, 72, 72 },  kFilterReson },
-    { { "panvarislider",            kRotary, 0.0,    100.0,    0.0,  1.0 }, true,  false,     { 396, 48, 72, 72 },  kPanVari },
-    { { "color slider",             kRotary, 0.0,    1.0,      0.0,  1.0 }, false, true,      { 6, 300, 18, 18 },   kColor },
-    { { "outlevelslider",           kRotary, -20.0,  20.0,     1.0,  1.0 }, false, true,      { 432, 6, 36, 36 },   kOutGain },
-    { { "inlevelslider",            kRotary, -20.0,  20.0,     1.0,  1.0 }, false, true,      { 390, 6, 36, 36 },   kInGain },
-    { { "mixslider",                kRotary, 0.0,    100.0,    0.0,  1.0 }, true,  false,     { 342, 6, 36, 36 },   kWetDry },
-    { { "densityslider",            kRotary, 0.0,    200.0,    0.0,  1.0 }, true,  false,     { 6, 186, 72, 72 },   kDensity },
-    { { "grainsizeslider",          kRotary, 0.0,    50.0,     0.0,  1.0 }, true,  false,     { 84, 186, 72, 72 },  kGrainSize },
-    { { "grainstartvarisslider",    kRotary, 0.0,    100.0,    1.0,  1.0 }, true,  false,     { 162, 186, 72, 72 }, kGStartVari },
-    { { "octaveslider",             kRotary, -4.0,   4.0,      1.0,  1.0 }, true,  false,     { 240, 186, 72, 72 }, kOctave },
-    { { "octvarislider",            kRotary, 0.0,    2.0,      0.0,  1.0 }, true,  false,     { 318, 186, 72, 72 }, kOctaveVari },
-    { { "reverseslider",            kRotary, 0.0,    100.0,    0.0,  1.0 }, true,  false,     { 396, 186, 72, 72 }, kReversal },
+    // name                         style    min     max       step  skew   fill   read-only  bounds                parameter      unit
+    { { "timeslider",               kRotary, 10.0,   10000.0,  0.0,  0.3 }, true,  false,     { 6, 48, 72, 72 },    kTime,         "ms" },
+    { { "timevarislider",           kRotary, 0.0,    100.0,    0.0,  1.0 }, true,  false,     { 84, 48, 72, 72 },   kTimeVari,     "%" },
+    { { "feedbackslider",           kRotary, 0.0,    200.0,    0.0,  1.0 }, true,  false,     { 162, 48, 72, 72 },  kFeedback,     "%" },
+    { { "freqslider",               kRotary, 20.0,   20000.0,  0.0,  0.3 }, true,  false,     { 240, 48, 72, 72 },  kFilterFreq,   "Hz" },
+    { { "resonanceslider",          kRotary, 0.0,    100.0,    0.0,  1.0 }, true,  false,     { 318, 48, 72, 72 },  kFilterReson,  "%" },
+    { { "panvarislider",            kRotary, 0.0,    100.0,    0.0,  1.0 }, true,  false,     { 396, 48, 72, 72 },  kPanVari,      "%" },
+    { { "color slider",             kRotary, 0.0,    1.0,      0.0,  1.0 }, false, true,      { 6, 300, 18, 18 },   kColor,        "" },
+    { { "outlevelslider",           kRotary, -20.0,  20.0,     1.0,  1.0 }, false, true,      { 432, 6, 36, 36 },   kOutGain,      "dB" },
+    { { "inlevelslider",            kRotary, -20.0,  20.0,     1.0,  1.0 }, false, true,      { 390, 6, 36, 36 },   kInGain,       "dB" },
+    { { "mixslider",                kRotary, 0.0,    100.0,    0.0,  1.0 }, true,  false,     { 342, 6, 36, 36 },   kWetDry,       "%" },
+    { { "densityslider",            kRotary, 0.0,    200.0,    0.0,  1.0 }, true,  false,     { 6, 186, 72, 72 },   kDensity,      "%" },
+    { { "grainsizeslider",          kRotary, 0.0,    50.0,     0.0,  1.0 }, true,  false,     { 84, 186, 72, 72 },  kGrainSize,    "%" },
+    { { "grainstartvarisslider",    kRotary, 0.0,    100.0,    1.0,  1.0 }, true,  false,     { 162, 186, 72, 72 }, kGStartVari,   "%" },
+    { { "octaveslider",             kRotary, -4.0,   4.0,      1.0,  1.0 }, true,  false,     { 240, 186, 72, 72 }, kOctave,       "oct" },
+    { { "octvarislider",            kRotary, 0.0,    2.0,      0.0,  1.0 }, true,  false,     { 318, 186, 72, 72 }, kOctaveVari,   "oct" },
+    { { "reverseslider",            kRotary, 0.0,    100.0,    0.0,  1.0 }, true,  false,     { 396, 186, 72, 72 }, kReversal,     "%" },
 } };
 
 /** The steps sit like the keys of one octave: 0, 2, 4, 5, 7, 9 and 11 below, 1, 3, 6, 8 and 10 above. The
@@ -139,18 +140,23 @@ size_t toggleIndexFor (int parameter)
 BrimmelAudioProcessorEditor::BrimmelAudioProcessorEditor (BrimmelAudioProcessor& processorToEdit)
     : juce::AudioProcessorEditor (processorToEdit)
     , brimmelProcessor (processorToEdit)
+    , panelScale (*this, kIdentity)
 {
     for (size_t i = 0; i < kNumSliders; ++i)
     {
         const auto& row = kSliders[i];
         sliders[i] = zt::makePanelSlider (*this, *this, row.setup);
+        zt::bindToParameter (*sliders[i], brimmelProcessor, row.parameter, row.unit);
         if (row.readOnlyBox)
             sliders[i]->setTextBoxStyle (juce::Slider::NoTextBox, true, 80, 20);
         if (row.darkFill)
             sliders[i]->setColour (juce::Slider::rotarySliderFillColourId, kDarkFill);
     }
     for (size_t i = 0; i < kNumToggles; ++i)
+    {
         toggles[i] = zt::makePanelToggle (*this, *this, kToggles[i].name);
+        zt::bindToParameter (*toggles[i], brimmelProcessor, kToggles[i].parameter);
+    }
 
     setLookAndFeel (&lookAndFeel);
     zt::installPanelColours (*this, lookAndFeel, juce::Colour (kAccent));
@@ -262,6 +268,17 @@ void BrimmelAudioProcessorEditor::buttonClicked (juce::Button* button)
         brimmelProcessor.setParameterNotifyingHost (parameter, button->getToggleState() ? 1.0f : 0.0f);
         forgetShown (parameter);
     }
+}
+
+void BrimmelAudioProcessorEditor::setScaleFactor (float newScale)
+{
+    panelScale.setHostScale (newScale);
+}
+
+void BrimmelAudioProcessorEditor::mouseDown (const juce::MouseEvent& e)
+{
+    if (e.mods.isPopupMenu())
+        panelScale.showMenu();
 }
 
 void BrimmelAudioProcessorEditor::paint (juce::Graphics& g)

@@ -2,6 +2,7 @@
 
 #include "brimmel/BrimmelAudioProcessor.h"
 #include "lookandfeel/PanelControls.h"
+#include "lookandfeel/PanelScale.h"
 #include "lookandfeel/zt01LAF.h"
 
 #include <array>
@@ -38,6 +39,14 @@ public:
     void sliderValueChanged (juce::Slider* slider) override;
     void buttonClicked (juce::Button* button) override;
 
+    /** The host's scale factor, times the size the user chose. */
+    void setScaleFactor (float newScale) override;
+
+    /** A right-click on the panel offers its sizes. */
+    void mouseDown (const juce::MouseEvent& e) override;
+
+    zt::PanelScale& getPanelScale() noexcept { return panelScale; }
+
 private:
     /** The toggle that shows a parameter. */
     juce::ToggleButton& toggleFor (int parameter) const;
@@ -51,9 +60,11 @@ private:
 
     BrimmelAudioProcessor& brimmelProcessor;
     zt01LAF lookAndFeel;
-    std::array<std::unique_ptr<juce::Slider>, kNumSliders> sliders;
-    std::array<std::unique_ptr<juce::ToggleButton>, kNumToggles> toggles;
+    std::array<std::unique_ptr<zt::PanelSlider>, kNumSliders> sliders;
+    std::array<std::unique_ptr<zt::PanelToggle>, kNumToggles> toggles;
     zt::ShownValues<kNumParameters> shown; // by parameter index; the two gains' entries stay unused
+    juce::SharedResourcePointer<juce::TooltipWindow> hints;
+    zt::PanelScale panelScale;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BrimmelAudioProcessorEditor)
 };

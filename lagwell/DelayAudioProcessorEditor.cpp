@@ -24,6 +24,7 @@ struct ControlRow
     zt::SliderSetup setup; // a toggle uses only the name
     juce::Rectangle<int> bounds;
     ParameterIndex parameter;
+    const char* unit = nullptr;       // of a knob's hint
     const char* offCaption = nullptr; // a toggle that renames itself: its caption below 0.5 and from 0.5
     const char* onCaption = nullptr;
 };
@@ -37,27 +38,27 @@ constexpr auto kToggle = Kind::toggle;
     shapes), "color slider" the stored value itself. */
 // clang-format off
 const std::array<ControlRow, DelayAudioProcessorEditor::kNumControls> kControls { {
-    // kind    name                      style    min      max       step  skew   bounds                   parameter
-    { kKnob,   { "lfoshapeslider6",      kRotary, 0.0,     5.0,      1.0,  1.0 }, { 6, 166, 72, 72 },     kModShape },
-    { kKnob,   { "lfophaseslider",       kRotary, -180.0,  180.0,    0.0,  1.0 }, { 84, 166, 72, 72 },    kModPhase },
-    { kKnob,   { "autotimeslider",       kRotary, 0.0,     100.0,    0.0,  1.0 }, { 162, 166, 72, 72 },   kEnvelopeMod },
-    { kKnob,   { "filterlofreqslider",   kRotary, 20.0,    20000.0,  0.0,  0.3 }, { 240, 166, 72, 72 },   kLowpassFreq },
-    { kKnob,   { "filterhifreqslider",   kRotary, 20.0,    2000.0,   0.0,  0.3 }, { 318, 166, 72, 72 },   kHipassFreq },
-    { kKnob,   { "mixslider",            kRotary, 0.0,     100.0,    0.0,  1.0 }, { 336, 6, 36, 36 },     kWetDry },
-    { kKnob,   { "color slider",         kRotary, 0.0,     1.0,      0.0,  1.0 }, { 6, 280, 18, 18 },     kColor },
-    { kLevel,  { "outlevelslider",       kRotary, -20.0,   20.0,     1.0,  1.0 }, { 432, 6, 36, 36 },     kOutGain },
-    { kLevel,  { "inlevelslider",        kRotary, -20.0,   20.0,     1.0,  1.0 }, { 390, 6, 36, 36 },     kInGain },
-    { kToggle, { "feedback+" },                                                   { 6, 256, 84, 18 },     kFeedbackPolarity,
+    // kind    name                      style    min      max       step  skew   bounds                   parameter         unit
+    { kKnob,   { "lfoshapeslider6",      kRotary, 0.0,     5.0,      1.0,  1.0 }, { 6, 166, 72, 72 },     kModShape,      "" },
+    { kKnob,   { "lfophaseslider",       kRotary, -180.0,  180.0,    0.0,  1.0 }, { 84, 166, 72, 72 },    kModPhase,      "deg" },
+    { kKnob,   { "autotimeslider",       kRotary, 0.0,     100.0,    0.0,  1.0 }, { 162, 166, 72, 72 },   kEnvelopeMod,   "%" },
+    { kKnob,   { "filterlofreqslider",   kRotary, 20.0,    20000.0,  0.0,  0.3 }, { 240, 166, 72, 72 },   kLowpassFreq,   "Hz" },
+    { kKnob,   { "filterhifreqslider",   kRotary, 20.0,    2000.0,   0.0,  0.3 }, { 318, 166, 72, 72 },   kHipassFreq,    "Hz" },
+    { kKnob,   { "mixslider",            kRotary, 0.0,     100.0,    0.0,  1.0 }, { 336, 6, 36, 36 },     kWetDry,        "%" },
+    { kKnob,   { "color slider",         kRotary, 0.0,     1.0,      0.0,  1.0 }, { 6, 280, 18, 18 },     kColor,         "" },
+    { kLevel,  { "outlevelslider",       kRotary, -20.0,   20.0,     1.0,  1.0 }, { 432, 6, 36, 36 },     kOutGain,       "dB" },
+    { kLevel,  { "inlevelslider",        kRotary, -20.0,   20.0,     1.0,  1.0 }, { 390, 6, 36, 36 },     kInGain,        "dB" },
+    { kToggle, { "feedback+" },                                                   { 6, 256, 84, 18 },     kFeedbackPolarity, nullptr,
                "feedback +", "feedback -" },
     { kToggle, { "freeze" },                                                      { 108, 256, 78, 18 },   kFreeze },
-    { kKnob,   { "timeslider",           kRotary, 1.0,     10000.0,  0.0,  0.3 }, { 6, 48, 102, 102 },    kTime },
-    { kKnob,   { "feedbackslider",       kRotary, 0.0,     200.0,    0.0,  1.0 }, { 126, 48, 102, 102 },  kFeedback },
-    { kKnob,   { "lfofreqslider",        kRotary, 0.01,    10.0,     0.0,  0.3 }, { 246, 48, 102, 102 },  kModSpeed },
-    { kKnob,   { "lfodepthslider",       kRotary, 0.0,     100.0,    0.0,  0.3 }, { 366, 48, 102, 102 },  kModDepth },
-    { kKnob,   { "filterresonanceslider", kRotary, 0.0,    100.0,    0.0,  1.0 }, { 396, 166, 72, 72 },   kResonance },
+    { kKnob,   { "timeslider",           kRotary, 1.0,     10000.0,  0.0,  0.3 }, { 6, 48, 102, 102 },    kTime,          "ms" },
+    { kKnob,   { "feedbackslider",       kRotary, 0.0,     200.0,    0.0,  1.0 }, { 126, 48, 102, 102 },  kFeedback,      "%" },
+    { kKnob,   { "lfofreqslider",        kRotary, 0.01,    10.0,     0.0,  0.3 }, { 246, 48, 102, 102 },  kModSpeed,      "Hz" },
+    { kKnob,   { "lfodepthslider",       kRotary, 0.0,     100.0,    0.0,  0.3 }, { 366, 48, 102, 102 },  kModDepth,      "%" },
+    { kKnob,   { "filterresonanceslider", kRotary, 0.0,    100.0,    0.0,  1.0 }, { 396, 166, 72, 72 },   kResonance,     "%" },
     { kToggle, { "timelock" },                                                    { 204, 256, 78, 18 },   kTimeTempoLock },
     { kToggle, { "lfolock" },                                                     { 300, 256, 78, 18 },   kModTempoLock },
-    { kToggle, { "onehead" },                                                     { 390, 256, 78, 18 },   kTwoHead,
+    { kToggle, { "onehead" },                                                     { 390, 256, 78, 18 },   kTwoHead,          nullptr,
                "onehead", "twohead" },
 } };
 // clang-format on
@@ -103,14 +104,23 @@ const zt::ParameterSpec& specOf (const ControlRow& row)
 DelayAudioProcessorEditor::DelayAudioProcessorEditor (DelayAudioProcessor& processorToEdit)
     : juce::AudioProcessorEditor (processorToEdit)
     , delayProcessor (processorToEdit)
+    , panelScale (*this, kIdentity)
 {
     for (size_t i = 0; i < kNumControls; ++i)
     {
         const auto& row = kControls[i];
         if (row.kind == Kind::toggle)
-            controls[i] = zt::makePanelToggle (*this, *this, row.setup.name);
+        {
+            auto toggle = zt::makePanelToggle (*this, *this, row.setup.name);
+            zt::bindToParameter (*toggle, delayProcessor, row.parameter);
+            controls[i] = std::move (toggle);
+        }
         else
-            controls[i] = zt::makePanelSlider (*this, *this, row.setup);
+        {
+            auto slider = zt::makePanelSlider (*this, *this, row.setup);
+            zt::bindToParameter (*slider, delayProcessor, row.parameter, row.unit);
+            controls[i] = std::move (slider);
+        }
     }
 
     setSize (kWidth, kHeight);
@@ -198,6 +208,17 @@ void DelayAudioProcessorEditor::buttonClicked (juce::Button* button)
         if (row.kind == Kind::toggle && controls[i].get() == button)
             delayProcessor.setParameterNotifyingHost (row.parameter, button->getToggleState() ? 1.0f : 0.0f);
     }
+}
+
+void DelayAudioProcessorEditor::setScaleFactor (float newScale)
+{
+    panelScale.setHostScale (newScale);
+}
+
+void DelayAudioProcessorEditor::mouseDown (const juce::MouseEvent& e)
+{
+    if (e.mods.isPopupMenu())
+        panelScale.showMenu();
 }
 
 void DelayAudioProcessorEditor::paint (juce::Graphics& g)

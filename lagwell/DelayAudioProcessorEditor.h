@@ -2,6 +2,7 @@
 
 #include "lagwell/DelayAudioProcessor.h"
 #include "lookandfeel/PanelControls.h"
+#include "lookandfeel/PanelScale.h"
 #include "lookandfeel/zt01LAF.h"
 
 #include <array>
@@ -36,6 +37,14 @@ public:
     void sliderValueChanged (juce::Slider* slider) override;
     void buttonClicked (juce::Button* button) override;
 
+    /** The host's scale factor, times the size the user chose. */
+    void setScaleFactor (float newScale) override;
+
+    /** A right-click on the panel offers its sizes. */
+    void mouseDown (const juce::MouseEvent& e) override;
+
+    zt::PanelScale& getPanelScale() noexcept { return panelScale; }
+
 private:
     juce::Slider& sliderAt (size_t i) const;
     juce::ToggleButton& toggleAt (size_t i) const;
@@ -44,6 +53,8 @@ private:
     zt01LAF lookAndFeel;
     std::array<std::unique_ptr<juce::Component>, kNumControls> controls;
     zt::ShownValues<kNumControls> shown; // the level knobs' entries stay unused
+    juce::SharedResourcePointer<juce::TooltipWindow> hints;
+    zt::PanelScale panelScale;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DelayAudioProcessorEditor)
 };

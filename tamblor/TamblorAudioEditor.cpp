@@ -11,13 +11,11 @@ namespace
 /** One slider of the panel: how it is built and which parameter it writes. */
 struct SliderRow
 {
-    const char* name;
-    juce::Slider::SliderStyle style;
-    double min, max, step;
-    double skew; // 1 for none
+    zt::SliderSetup setup;
     juce::Rectangle<int> bounds;
     ParameterIndex parameter;
     bool notifiesHost;
+    const char* unit; // of the hint
 };
 
 constexpr auto kLinear = juce::Slider::LinearHorizontal;
@@ -25,12 +23,12 @@ constexpr auto kRotary = juce::Slider::RotaryHorizontalVerticalDrag;
 
 // clang-format off
 const std::array<SliderRow, 5> kSliderRows { {
-    // name              style    min    max     step  skew  bounds                 parameter  notifies
-    { "fliplength",      kLinear, 0.1,   10.0,   0.0,  0.3,  { 6, 48, 462, 18 },    kFlipTime, true },
-    { "overlap",         kLinear, 0.0,   100.0,  0.0,  1.0,  { 6, 72, 462, 18 },    kOverlap,  true },
-    { "color slider",    kRotary, 0.0,   1.0,    0.0,  1.0,  { 6, 96, 18, 18 },     kColor,    false },
-    { "inlevelslider",   kRotary, -20.0, 20.0,   1.0,  1.0,  { 390, 6, 36, 36 },    kInGain,   true },
-    { "outlevelslider",  kRotary, -20.0, 20.0,   1.0,  1.0,  { 432, 6, 36, 36 },    kOutGain,  true },
+    // name                style    min    max     step  skew   bounds                 parameter  notifies  unit
+    { { "fliplength",      kLinear, 0.1,   10.0,   0.0,  0.3 }, { 6, 48, 462, 18 },    kFlipTime, true,     "s" },
+    { { "overlap",         kLinear, 0.0,   100.0,  0.0,  1.0 }, { 6, 72, 462, 18 },    kOverlap,  true,     "%" },
+    { { "color slider",    kRotary, 0.0,   1.0,    0.0,  1.0 }, { 6, 96, 18, 18 },     kColor,    false,    "" },
+    { { "inlevelslider",   kRotary, -20.0, 20.0,   1.0,  1.0 }, { 390, 6, 36, 36 },    kInGain,   true,     "dB" },
+    { { "outlevelslider",  kRotary, -20.0, 20.0,   1.0,  1.0 }, { 432, 6, 36, 36 },    kOutGain,  true,     "dB" },
 } };
 // clang-format on
 
@@ -63,23 +61,17 @@ const juce::Rectangle<int> kCreditArea { 189, 99, 270, 12 };
 TamblorAudioEditor::TamblorAudioEditor (TamblorAudioProcessor& processorToEdit)
     : juce::AudioProcessorEditor (processorToEdit)
     , tamblorProcessor (processorToEdit)
+    , panelScale (*this, kIdentity)
 {
     for (size_t i = 0; i < kNumSliders; ++i)
     {
         const auto& row = kSliderRows[i];
-        auto& slider = sliders[i];
-        slider = std::make_unique<juce::Slider> (row.name);
-        addAndMakeVisible (*slider);
-        slider->setRange (row.min, row.max, row.step);
-        slider->setSliderStyle (row.style);
-        slider->setTextBoxStyle (juce::Slider::NoTextBox, false, 80, 20);
-        slider->addListener (this);
-        if (row.skew != 1.0)
-            slider->setSkewFactor (row.skew);
+        sliders[i] = zt::makePanelSlider (*this, *this, row.setup);
+        zt::bindToParameter (*sliders[i], tamblorProcessor, row.parameter, row.unit,
+                             row.notifiesHost ? zt::HostWrites::notified : zt::HostWrites::silent);
     }
-    tempoLock = std::make_unique<juce::ToggleButton> (kTempoLockName);
-    addAndMakeVisible (*tempoLock);
-    tempoLock->addListener (this);
+    tempoLock = zt::makePanelToggle (*this, *this, kTempoLockName);
+    zt::bindToParameter (*tempoLock, tamblorProcessor, kTempoLock);
 
     setSize (kWidth, kHeight);
     setLookAndFeel (&lookAndFeel);
@@ -120,7 +112,7 @@ void TamblorAudioEditor::timerCallback()
 
         if (row.parameter == kColor)
             zt::applyPanelColours (*this, lookAndFeel, zt::panelColoursFor (stored));
-        else if (row.style == kRotary)
+        else if (row.setup.style == kRotary)
             sliders[i]->repaint(); // the level knobs' pies follow the meters even when the gain stands
     }
 
@@ -149,6 +141,17 @@ void TamblorAudioEditor::buttonClicked (juce::Button* button)
 {
     if (button == tempoLock.get())
         tamblorProcessor.setParameter (kTempoLock, button->getToggleState() ? 1.0f : 0.0f);
+}
+
+void TamblorAudioEditor::setScaleFactor (float newScale)
+{
+    panelScale.setHostScale (newScale);
+}
+
+void TamblorAudioEditor::mouseDown (const juce::MouseEvent& e)
+{
+    if (e.mods.isPopupMenu())
+        panelScale.showMenu();
 }
 
 void TamblorAudioEditor::paint (juce::Graphics& g)

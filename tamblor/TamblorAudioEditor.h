@@ -1,5 +1,7 @@
 #pragma once
 
+#include "lookandfeel/PanelControls.h"
+#include "lookandfeel/PanelScale.h"
 #include "lookandfeel/zt01LAF.h"
 #include "tamblor/TamblorAudioProcessor.h"
 
@@ -33,13 +35,23 @@ public:
     void sliderValueChanged (juce::Slider* slider) override;
     void buttonClicked (juce::Button* button) override;
 
+    /** The host's scale factor, times the size the user chose. */
+    void setScaleFactor (float newScale) override;
+
+    /** A right-click on the panel offers its sizes. */
+    void mouseDown (const juce::MouseEvent& e) override;
+
+    zt::PanelScale& getPanelScale() noexcept { return panelScale; }
+
 private:
     static constexpr size_t kNumSliders = 5;
 
     TamblorAudioProcessor& tamblorProcessor;
     zt01LAF lookAndFeel;
-    std::array<std::unique_ptr<juce::Slider>, kNumSliders> sliders;
-    std::unique_ptr<juce::ToggleButton> tempoLock;
+    std::array<std::unique_ptr<zt::PanelSlider>, kNumSliders> sliders;
+    std::unique_ptr<zt::PanelToggle> tempoLock;
+    juce::SharedResourcePointer<juce::TooltipWindow> hints;
+    zt::PanelScale panelScale;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TamblorAudioEditor)
 };
