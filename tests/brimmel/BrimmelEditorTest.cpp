@@ -2,6 +2,7 @@
 #include "EditorRig.h"
 #include "PanelChecks.h"
 #include "tests/lookandfeel/PixelChecks.h"
+#include "tests/lookandfeel/ScaleChecks.h"
 
 #include <gtest/gtest.h>
 
@@ -106,6 +107,61 @@ const ToggleLayoutRow kToggleLayout[kNumToggles] {
     { "800c",      "8:5",       { 312, 141, 60, 18 }, 22 },
 };
 // clang-format on
+
+TEST_F (BrimmelEditor, DoubleClickReturnsEveryKnobToItsDefaultAsOneGestureTheHostRecords)
+{
+    for (int i = 0; i < kNumSliders; ++i)
+        EXPECT_TRUE (doubleClickResets (slider (i), kSliderLayout[i].parameter, true));
+}
+
+TEST_F (BrimmelEditor, ShiftCtrlOrCmdDragAndWheelTurnAKnobATenthAsFar)
+{
+    tick();
+    auto& feedback = slider (2);
+    const auto plain = zt::test::dragTravel (feedback, { 0.0f, -40.0f });
+    ASSERT_GT (plain, 0.1);
+    for (const auto fine : { juce::ModifierKeys::shiftModifier, juce::ModifierKeys::ctrlModifier,
+                             juce::ModifierKeys::commandModifier })
+        EXPECT_NEAR (zt::test::dragTravel (feedback, { 0.0f, -40.0f }, fine), 0.1 * plain, 1e-6) << fine;
+
+    auto& time = slider (kTimeKnob);
+    const auto turn = zt::test::wheelTravel (time);
+    ASSERT_NE (turn, 0.0);
+    EXPECT_NEAR (zt::test::wheelTravel (time, juce::ModifierKeys::shiftModifier), 0.1 * turn, 1e-9);
+}
+
+TEST_F (BrimmelEditor, HintsNameTheParameterAndItsValueInUnits)
+{
+    const struct
+    {
+        int control; // in the sliders' table
+        float stored;
+        const char* hint;
+    } rows[] {
+        { 2, 0.32f, "feedback 64 %" },
+        { kTimeKnob, 0.3f, "time 79.43 ms" },
+        { kFreqKnob, 1.0f, "filterfreq 20000 Hz" },
+        { kOctaveKnob, 0.625f, "octave 1 oct" },
+        { kInLevel, 0.42f, "ingain -3.2 dB" },
+        { kOutLevel, 0.5f, "outgain 0 dB" },
+        { kColourKnob, 0.5f, "color 0.5" },
+        { 9, 0.255f, "wetdry 25.5 %" },
+    };
+    for (const auto& row : rows)
+    {
+        processor.setParameter (kSliderLayout[row.control].parameter, row.stored);
+        EXPECT_EQ (slider (row.control).getTooltip(), row.hint);
+    }
+    processor.setParameter (kToggleLayout[kStep3Toggle].parameter, 1.0f);
+    EXPECT_EQ (toggle (kStep3Toggle).getTooltip(), "p3 on");
+    EXPECT_EQ (toggle (kTempoLock).getTooltip(), "timelock off");
+}
+
+TEST_F (BrimmelEditor, PanelAtTwiceItsSizeIsDrawnCrispAndMatchesTheOneHundredPercentPanel)
+{
+    tick();
+    zt::test::expectCrispAtTwice (*editor, editor->getPanelScale());
+}
 
 TEST_F (BrimmelEditor, BuildsThePanelOfTheTables)
 {

@@ -3,6 +3,7 @@
 #include "lagwell/Identity.h"
 #include "lookandfeel/PanelPainting.h"
 #include "PanelChecks.h"
+#include "tests/lookandfeel/ScaleChecks.h"
 
 #include <gtest/gtest.h>
 
@@ -67,6 +68,84 @@ const ControlLayoutRow kLayout[] {
     { "onehead",               false, { 390, 256, 78, 18 } },
 };
 // clang-format on
+
+/** Each knob's position in the table and the parameter it edits. */
+const std::pair<int, int> kKnobParameters[] {
+    { kShape, lagwell::kModShape },       { kPhase, lagwell::kModPhase },
+    { kAutotime, lagwell::kEnvelopeMod }, { kLowpass, lagwell::kLowpassFreq },
+    { kHipass, lagwell::kHipassFreq },    { kMix, lagwell::kWetDry },
+    { kColour, lagwell::kColor },         { kOutLevel, lagwell::kOutGain },
+    { kInLevel, lagwell::kInGain },       { kTime, lagwell::kTime },
+    { kFeedback, lagwell::kFeedback },    { kRate, lagwell::kModSpeed },
+    { kDepth, lagwell::kModDepth },       { kResonance, lagwell::kResonance },
+};
+
+TEST_F (DelayEditor, DoubleClickReturnsEveryKnobToItsDefaultAsOneGestureTheHostRecords)
+{
+    for (const auto& [control, parameter] : kKnobParameters)
+        EXPECT_TRUE (doubleClickResets (slider (control), parameter, true));
+}
+
+TEST_F (DelayEditor, DoubleClickAfterADragShowsTheDefaultThroughTheNextTick)
+{
+    tick();
+    auto& feedback = slider (kFeedback);
+    zt::test::dragTravel (feedback, { 0.0f, -60.0f });
+    ASSERT_NE (feedback.getValue(), 0.0);
+    feedback.mouseDoubleClick (zt::test::mouseEvent (feedback, { 51.0f, 51.0f }));
+    tick();
+    EXPECT_EQ (feedback.getValue(), 0.0);
+    EXPECT_EQ (processor.getParameter (lagwell::kFeedback), 0.0f);
+}
+
+TEST_F (DelayEditor, ShiftCtrlOrCmdDragAndWheelTurnAKnobATenthAsFar)
+{
+    tick();
+    auto& depth = slider (kDepth);
+    const auto plain = zt::test::dragTravel (depth, { 30.0f, 0.0f });
+    ASSERT_GT (plain, 0.1);
+    for (const auto fine : { juce::ModifierKeys::shiftModifier, juce::ModifierKeys::ctrlModifier,
+                             juce::ModifierKeys::commandModifier })
+        EXPECT_NEAR (zt::test::dragTravel (depth, { 30.0f, 0.0f }, fine), 0.1 * plain, 1e-6) << fine;
+
+    auto& phase = slider (kPhase);
+    const auto turn = zt::test::wheelTravel (phase);
+    ASSERT_NE (turn, 0.0);
+    EXPECT_NEAR (zt::test::wheelTravel (phase, juce::ModifierKeys::shiftModifier), 0.1 * turn, 1e-9);
+}
+
+TEST_F (DelayEditor, HintsNameTheParameterAndItsValueInUnits)
+{
+    const struct
+    {
+        int control;
+        int parameter;
+        float stored;
+        const char* hint;
+    } rows[] {
+        { kTime, lagwell::kTime, 0.4f, "time 30.17 ms" },
+        { kFeedback, lagwell::kFeedback, 0.32f, "feedback 64 %" },
+        { kRate, lagwell::kModSpeed, 0.0f, "modspeed 0.01 Hz" },
+        { kPhase, lagwell::kModPhase, 0.25f, "modphase -90 deg" },
+        { kShape, lagwell::kModShape, 0.33333334f, "modshape 2" },
+        { kLowpass, lagwell::kLowpassFreq, 1.0f, "lowpassfreq 20000 Hz" },
+        { kInLevel, lagwell::kInGain, 0.42f, "ingain -3.2 dB" },
+        { kColour, lagwell::kColor, 0.0f, "color 0" },
+    };
+    for (const auto& row : rows)
+    {
+        processor.setParameter (row.parameter, row.stored);
+        EXPECT_EQ (slider (row.control).getTooltip(), row.hint);
+    }
+    processor.setParameter (lagwell::kTwoHead, 1.0f);
+    EXPECT_EQ (toggle (kHeads).getTooltip(), "twohead on");
+}
+
+TEST_F (DelayEditor, PanelAtTwiceItsSizeIsDrawnCrispAndMatchesTheOneHundredPercentPanel)
+{
+    tick();
+    zt::test::expectCrispAtTwice (*editor, editor->getPanelScale());
+}
 
 TEST_F (DelayEditor, BuildsTheControlsOfTheTableInOrder)
 {

@@ -4,23 +4,136 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
+#include <ostream>
 #include <stdexcept>
+#include <vector>
 
 namespace zt::test
 {
-/** Counts the parameter changes a processor reports to the host side. */
+/** What a host hears of a processor: each value change and each begin and end of a gesture. */
+struct HostEvent
+{
+    enum Kind
+    {
+        begin,
+        change,
+        end
+    };
+    Kind kind;
+    int index;
+    float value = 0.0f;
+
+    bool operator== (const HostEvent&) const = default;
+};
+
+inline void PrintTo (const HostEvent& event, std::ostream* out)
+{
+    static const char* const kinds[] { "begin", "change", "end" };
+    *out << kinds[event.kind] << " " << event.index;
+    if (event.kind == HostEvent::change)
+        *out << " = " << event.value;
+}
+
+/** Counts the parameter changes a processor reports to the host side and keeps every event in order. */
 struct HostEar final : juce::AudioProcessorListener
 {
-    void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float) override
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float value) override
     {
         ++changes;
         lastIndex = index;
+        events.push_back ({ HostEvent::change, index, value });
+    }
+    void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int index) override
+    {
+        events.push_back ({ HostEvent::begin, index });
+    }
+    void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int index) override
+    {
+        events.push_back ({ HostEvent::end, index });
     }
     void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
 
+    void clear()
+    {
+        changes = 0;
+        lastIndex = -1;
+        events.clear();
+    }
+
     int changes = 0;
     int lastIndex = -1;
+    std::vector<HostEvent> events;
+};
+
+/** A mouse event on a component at a point, with the keys and buttons held and a click count, each at a
+    moment of its own (a slider ignores a second wheel turn at the same moment). */
+inline juce::MouseEvent mouseEvent (juce::Component& component, juce::Point<float> at,
+                                    juce::ModifierKeys mods = juce::ModifierKeys::leftButtonModifier,
+                                    int clicks = 1)
+{
+    static juce::int64 moment = 1000;
+    const juce::Time time (++moment);
+    return { juce::Desktop::getInstance().getMainMouseSource(),
+             at,
+             mods,
+             juce::MouseInputSource::defaultPressure,
+             juce::MouseInputSource::defaultOrientation,
+             juce::MouseInputSource::defaultRotation,
+             juce::MouseInputSource::defaultTiltX,
+             juce::MouseInputSource::defaultTiltY,
+             &component,
+             &component,
+             time,
+             at,
+             time,
+             clicks,
+             false };
+}
+
+/** How far, as a share of its travel, a slider moves when pressed at its centre and dragged by `by` in
+    four steps with `keys` held. Pressing may jump a linear slider to the pointer; the share is counted from
+    there. */
+inline double dragTravel (juce::Slider& slider, juce::Point<float> by, juce::ModifierKeys keys = {})
+{
+    const auto mods = keys.withFlags (juce::ModifierKeys::leftButtonModifier);
+    const auto start = slider.getLocalBounds().getCentre().toFloat();
+    slider.mouseDown (mouseEvent (slider, start, mods));
+    const auto before = slider.valueToProportionOfLength (slider.getValue());
+    for (int step = 1; step <= 4; ++step)
+        slider.mouseDrag (mouseEvent (slider, start + by * (static_cast<float> (step) / 4.0f), mods));
+    slider.mouseUp (mouseEvent (slider, start + by, mods));
+    return slider.valueToProportionOfLength (slider.getValue()) - before;
+}
+
+/** How far, as a share of its travel, one wheel step turns a slider with `keys` held. */
+inline double wheelTravel (juce::Slider& slider, juce::ModifierKeys keys = {})
+{
+    const auto before = slider.valueToProportionOfLength (slider.getValue());
+    juce::MouseWheelDetails wheel {};
+    wheel.deltaY = 0.5f;
+    slider.mouseWheelMove (mouseEvent (slider, slider.getLocalBounds().getCentre().toFloat(), keys), wheel);
+    return slider.valueToProportionOfLength (slider.getValue()) - before;
+}
+
+/** Points the line's settings folder at a fresh temporary folder for as long as it lives, so no test reads
+    or writes the user's own settings. */
+struct ScopedSettingsFolder
+{
+    ScopedSettingsFolder()
+    {
+        folder.createDirectory();
+        setenv ("XDG_CONFIG_HOME", folder.getFullPathName().toRawUTF8(), 1);
+    }
+
+    ~ScopedSettingsFolder()
+    {
+        unsetenv ("XDG_CONFIG_HOME");
+        folder.deleteRecursively();
+    }
+
+    juce::File folder { juce::File::createTempFile ("settings") };
 };
 
 /** A processor with its editor open, as a host holds them, listened to as a host listens. */
@@ -50,8 +163,51 @@ struct EditorRig
         throw std::runtime_error ("missing control");
     }
 
+    /** The editor's slider of a component name. */
+    juce::Slider& slider (const juce::String& name)
+    {
+        for (auto* c : editor->getChildren())
+            if (auto* s = dynamic_cast<juce::Slider*> (c); s != nullptr && s->getName() == name)
+                return *s;
+        ADD_FAILURE() << "no slider named " << name;
+        throw std::runtime_error ("missing slider");
+    }
+
+    /** Whether a double-click on a slider, with its parameter away from the default, brings the store back to
+        the default and the slider to its scaled value, telling the host exactly one gesture of one write
+        where the host hears the control, and nothing where it does not. */
+    ::testing::AssertionResult doubleClickResets (juce::Slider& slider, int index, bool hostHears)
+    {
+        const auto fallback = processor.getParameterDefaultValue (index);
+        processor.setParameter (index, fallback == 0.25f ? 0.75f : 0.25f);
+        editor->timerCallback();
+        ear.clear();
+
+        const auto centre = slider.getLocalBounds().getCentre().toFloat();
+        slider.mouseDoubleClick (mouseEvent (slider, centre, juce::ModifierKeys::leftButtonModifier, 2));
+
+        const std::vector<HostEvent> heard =
+            hostHears ? std::vector<HostEvent> { { HostEvent::begin, index },
+                                                 { HostEvent::change, index, fallback },
+                                                 { HostEvent::end, index } }
+                      : std::vector<HostEvent> {};
+        if (ear.events != heard)
+            return ::testing::AssertionFailure() << slider.getName() << ": the host heard "
+                                                 << ear.events.size() << " events, not " << heard.size();
+        if (processor.getParameter (index) != fallback)
+            return ::testing::AssertionFailure()
+                   << slider.getName() << " stores " << processor.getParameter (index);
+        if (std::abs (slider.getValue() - static_cast<double> (processor.getScaledParameter (index))) > 1e-6)
+            return ::testing::AssertionFailure() << slider.getName() << " shows " << slider.getValue();
+        editor->timerCallback();
+        if (ear.events != heard)
+            return ::testing::AssertionFailure() << slider.getName() << ": the next tick wrote back";
+        return ::testing::AssertionSuccess();
+    }
+
     juce::Image snapshot() { return editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f); }
 
+    ScopedSettingsFolder settings; // before the editor, which reads its size from there
     Processor processor;
     HostEar ear;
     std::unique_ptr<Editor> editor;

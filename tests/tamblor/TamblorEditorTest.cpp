@@ -4,6 +4,7 @@
 #include "lookandfeel/PanelPainting.h"
 #include "tamblor/Identity.h"
 #include "tests/lookandfeel/PixelChecks.h"
+#include "tests/lookandfeel/ScaleChecks.h"
 
 #include <gtest/gtest.h>
 
@@ -17,6 +18,7 @@ using tamblor::TamblorAudioProcessor;
 namespace
 {
 using zt::test::near;
+using zt::test::paintAsHostShows;
 
 /** A processor with its editor open, as a host would have them. */
 struct EditorFixture : ::testing::Test, zt::test::EditorRig<TamblorAudioProcessor, TamblorAudioEditor>
@@ -242,6 +244,147 @@ TEST_F (EditorFixture, PaintsTheBarsAndControlsHeadless)
     processor.setParameter (tamblor::kTempoLock, 1.0f);
     editor->timerCallback();
     EXPECT_TRUE (near (snapshot().getPixelAt (105, 105), juce::Colour (0xFF808080))) << "tempolock on";
+}
+
+TEST_F (EditorFixture, DoubleClickReturnsEachSliderToItsDefaultAsOneGestureWhereTheHostHearsIt)
+{
+    const struct
+    {
+        const char* name;
+        int parameter;
+        bool hostHears;
+    } rows[] { { "fliplength", tamblor::kFlipTime, true },
+               { "overlap", tamblor::kOverlap, true },
+               { "color slider", tamblor::kColor, false }, // the colour is the panel's own business
+               { "inlevelslider", tamblor::kInGain, true },
+               { "outlevelslider", tamblor::kOutGain, true } };
+    for (const auto& row : rows)
+        EXPECT_TRUE (doubleClickResets (control<juce::Slider> (row.name), row.parameter, row.hostHears));
+}
+
+TEST_F (EditorFixture, ShiftCtrlOrCmdDragAndWheelMoveALinearSliderATenthAsFar)
+{
+    auto& overlap = control<juce::Slider> ("overlap");
+    const auto mods = juce::ModifierKeys::shiftModifier;
+    editor->timerCallback();
+    const auto plain = zt::test::dragTravel (overlap, { 92.0f, 0.0f });
+    ASSERT_GT (plain, 0.1);
+    for (const auto fine : { juce::ModifierKeys::shiftModifier, juce::ModifierKeys::ctrlModifier,
+                             juce::ModifierKeys::commandModifier })
+        EXPECT_NEAR (zt::test::dragTravel (overlap, { 92.0f, 0.0f }, fine), 0.1 * plain, 1e-6) << fine;
+
+    overlap.setValue (50.0, juce::dontSendNotification);
+    const auto turn = zt::test::wheelTravel (overlap);
+    ASSERT_NE (turn, 0.0);
+    EXPECT_NEAR (zt::test::wheelTravel (overlap, mods), 0.1 * turn, 1e-9);
+}
+
+TEST_F (EditorFixture, HintsNameTheParameterAndItsValueInUnits)
+{
+    const struct
+    {
+        const char* name;
+        int parameter;
+        float stored;
+        const char* hint;
+    } rows[] {
+        { "fliplength", tamblor::kFlipTime, 0.5f, "fliptime 1 s" },
+        { "fliplength", tamblor::kFlipTime, 0.75f, "fliptime 3.16 s" },
+        { "overlap", tamblor::kOverlap, 0.155f, "overlap 15.5 %" },
+        { "inlevelslider", tamblor::kInGain, 0.42f, "ingain -3.2 dB" }, // no host text: two decimals
+        { "outlevelslider", tamblor::kOutGain, 0.5f, "outgain 0 dB" },
+        { "color slider", tamblor::kColor, 0.25f, "color 0.25" },
+    };
+    for (const auto& row : rows)
+    {
+        processor.setParameter (row.parameter, row.stored);
+        EXPECT_EQ (control<juce::Slider> (row.name).getTooltip(), row.hint);
+    }
+    auto& lock = control<juce::ToggleButton> ("tempolock");
+    processor.setParameter (tamblor::kTempoLock, 0.5f);
+    EXPECT_EQ (lock.getTooltip(), "tempolock on");
+    processor.setParameter (tamblor::kTempoLock, 0.0f);
+    EXPECT_EQ (lock.getTooltip(), "tempolock off");
+}
+
+TEST_F (EditorFixture, SizeMenuOffersFourSizesAndTicksTheChosenOne)
+{
+    auto& scale = editor->getPanelScale();
+    scale.choose (150);
+    std::vector<std::pair<int, juce::String>> items;
+    const auto menu = scale.menu();
+    for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+    {
+        const auto& item = it.getItem();
+        items.emplace_back (item.itemID, item.text);
+        EXPECT_EQ (item.isTicked, item.itemID == 150) << item.text;
+    }
+    EXPECT_EQ (items, (std::vector<std::pair<int, juce::String>> {
+                          { 100, "100 %" }, { 125, "125 %" }, { 150, "150 %" }, { 200, "200 %" } }));
+}
+
+TEST_F (EditorFixture, ChosenSizeScalesThePanelAndIsRememberedForTheNextPanelNotInTheState)
+{
+    juce::MemoryBlock before;
+    processor.getStateInformation (before);
+
+    auto& scale = editor->getPanelScale();
+    scale.choose (125);
+    EXPECT_EQ (editor->getTransform(), juce::AffineTransform::scale (1.25f));
+    EXPECT_EQ (editor->getWidth(), 474) << "the panel is laid out at its own size";
+    EXPECT_EQ (paintAsHostShows (*editor).getWidth(), 593);
+
+    scale.choose (130); // not on the menu
+    EXPECT_EQ (scale.chosenSize(), 125);
+
+    juce::MemoryBlock after;
+    processor.getStateInformation (after);
+    EXPECT_EQ (before, after) << "the size is the user's, not the project's";
+    EXPECT_TRUE (settings.folder.getChildFile ("zentrobel/tamblor.settings").existsAsFile());
+
+    // Closing and opening the panel again brings the size back.
+    processor.editorBeingDeleted (editor.get());
+    editor.reset (dynamic_cast<TamblorAudioEditor*> (processor.createEditorIfNeeded()));
+    EXPECT_EQ (editor->getPanelScale().chosenSize(), 125);
+    EXPECT_EQ (editor->getTransform(), juce::AffineTransform::scale (1.25f));
+}
+
+TEST_F (EditorFixture, HostFactorMultipliesTheChosenSize)
+{
+    editor->setScaleFactor (2.0f);
+    EXPECT_EQ (editor->getTransform(), juce::AffineTransform::scale (2.0f));
+    editor->getPanelScale().choose (150);
+    EXPECT_EQ (editor->getTransform(), juce::AffineTransform::scale (3.0f));
+    EXPECT_EQ (paintAsHostShows (*editor).getWidth(), 3 * 474);
+    for (const auto wild : { 0.0f, -1.0f, std::numeric_limits<float>::quiet_NaN(), 1e9f })
+    {
+        editor->setScaleFactor (wild);
+        EXPECT_EQ (editor->getTransform(), juce::AffineTransform::scale (1.5f)) << wild;
+    }
+}
+
+TEST (TamblorEditor, UnreadableOrStrangeStoredSizeOpensAtOneHundredPercent)
+{
+    const zt::test::ScopedSettingsFolder settings;
+    const auto file = settings.folder.getChildFile ("zentrobel/tamblor.settings");
+    file.getParentDirectory().createDirectory();
+    TamblorAudioProcessor processor;
+    for (const auto* text :
+         { "not xml at all",
+           "<?xml version=\"1.0\"?><PROPERTIES><VALUE name=\"panelSize\" val=\"175\"/></PROPERTIES>" })
+    {
+        file.replaceWithText (text);
+        std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditorIfNeeded());
+        EXPECT_EQ (dynamic_cast<TamblorAudioEditor&> (*editor).getPanelScale().chosenSize(), 100) << text;
+        EXPECT_TRUE (editor->getTransform().isIdentity());
+        processor.editorBeingDeleted (editor.get());
+    }
+}
+
+TEST_F (EditorFixture, PanelAtTwiceItsSizeIsDrawnCrispAndMatchesTheOneHundredPercentPanel)
+{
+    editor->timerCallback();
+    zt::test::expectCrispAtTwice (*editor, editor->getPanelScale());
 }
 
 TEST (TamblorEditor, CreditLineNamesProductVersionAndYear)

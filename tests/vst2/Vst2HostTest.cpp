@@ -9,9 +9,11 @@
 #include <cmath>
 #include <cstring>
 #include <dlfcn.h>
+#include <filesystem>
 #include <ostream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 #include <X11/Xlib.h>
 
@@ -64,14 +66,20 @@ struct HostState
     std::intptr_t versionAnswer = 2400;
     TimeInfo time;
     std::atomic<int> timeRequests { 0 };
+    std::atomic<std::intptr_t> windowWidth { 0 }, windowHeight { 0 }; ///< the last window size asked for
 };
 
 HostState host;
 
-std::intptr_t hostCallback (EffectRecord*, std::int32_t opcode, std::int32_t, std::intptr_t, void*, float)
+std::intptr_t hostCallback (EffectRecord*, std::int32_t opcode, std::int32_t index, std::intptr_t value,
+                            void*, float)
 {
     switch (opcode)
     {
+        case hostOp::sizeWindow:
+            host.windowWidth = index;
+            host.windowHeight = value;
+            return 1;
         case hostOp::version:
             return host.versionAnswer;
         case hostOp::getTime:
@@ -587,6 +595,80 @@ TEST_P (Vst2EditorHost, OpensAndClosesItsEditorInTheHostWindowWhileProcessing)
 
     XDestroyWindow (display, window);
     XCloseDisplay (display);
+}
+
+/** The size of a window's only child as the X server sees it now. */
+std::pair<int, int> childSize (Display* display, Window window)
+{
+    XSync (display, False);
+    Window root = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    if (XQueryTree (display, window, &root, &parent, &children, &count) == 0 || count != 1)
+    {
+        if (children != nullptr)
+            XFree (children);
+        return { 0, 0 };
+    }
+    XWindowAttributes attributes {};
+    XGetWindowAttributes (display, children[0], &attributes);
+    XFree (children);
+    return { attributes.width, attributes.height };
+}
+
+TEST_P (Vst2EditorHost, OpensItsEditorAtTheHostsContentScaleAndAsksForTheWindowWhenItChanges)
+{
+    // The user's remembered panel size must not stand in for the host's factor here.
+    const auto settings = std::filesystem::temp_directory_path() / "zt-vst2-scale-settings";
+    setenv ("XDG_CONFIG_HOME", settings.c_str(), 1);
+
+    XSetErrorHandler (&ignoreXError);
+    Display* display = XOpenDisplay (nullptr);
+    if (display == nullptr)
+        GTEST_SKIP() << "no X display: CTest runs this test under xvfb-run";
+
+    Instance instance (GetParam());
+    ASSERT_NE (instance.effect, nullptr);
+    const auto rectSize = [&instance]
+    {
+        Rect* rect = nullptr;
+        instance.call (op::editGetRect, 0, 0, &rect);
+        return rect == nullptr ? std::pair { 0, 0 }
+                               : std::pair { rect->right - rect->left, rect->bottom - rect->top };
+    };
+    const auto [width, height] = rectSize();
+    ASSERT_GT (width, 0);
+
+    EXPECT_EQ (instance.call (op::vendorSpecific, kScaleRequestIndex, kScaleRequestValue, nullptr, 2.0f), 1);
+    EXPECT_EQ (rectSize(), (std::pair { 2 * width, 2 * height }));
+    EXPECT_EQ (instance.call (op::vendorSpecific, kScaleRequestIndex, kScaleRequestValue, nullptr, -1.0f), 0)
+        << "no such scale";
+    EXPECT_EQ (instance.call (op::vendorSpecific, 0x12345678, kScaleRequestValue, nullptr, 3.0f), 0)
+        << "another request";
+
+    const Window window =
+        XCreateSimpleWindow (display, DefaultRootWindow (display), 0, 0, static_cast<unsigned> (2 * width),
+                             static_cast<unsigned> (2 * height), 0, 0, 0);
+    XMapWindow (display, window);
+    XSync (display, False);
+    EXPECT_EQ (instance.call (op::editOpen, 0, 0, reinterpret_cast<void*> (window)), 1);
+    for (int round = 0; round < 20000 && childCount (display, window) != 1; ++round)
+    {
+        instance.call (op::editIdle);
+        std::this_thread::yield();
+    }
+    EXPECT_EQ (childSize (display, window), (std::pair { 2 * width, 2 * height })) << "the panel's window";
+
+    // The host moves the window to a screen of scale 1: the plug-in asks for a window of its own size.
+    EXPECT_EQ (instance.call (op::vendorSpecific, kScaleRequestIndex, kScaleRequestValue, nullptr, 1.0f), 1);
+    EXPECT_EQ (host.windowWidth.load(), width);
+    EXPECT_EQ (host.windowHeight.load(), height);
+    EXPECT_EQ (rectSize(), (std::pair { width, height }));
+
+    instance.call (op::editClose);
+    XDestroyWindow (display, window);
+    XCloseDisplay (display);
+    std::filesystem::remove_all (settings);
 }
 
 INSTANTIATE_TEST_SUITE_P (Plugins, Vst2EditorHost, ::testing::ValuesIn (kPlugins), rowName);
