@@ -96,6 +96,7 @@ enum : std::int32_t
     getVendorString = 47,
     getProductString = 48,
     getVendorVersion = 49,
+    vendorSpecific = 50,
     canDo = 51,
     getTailSize = 52,
     getVstVersion = 58,
@@ -104,6 +105,11 @@ enum : std::int32_t
     setProcessPrecision = 77,
 };
 } // namespace op
+
+/** The vendor request by which hosts give an editor their content scale: index and value are these two
+    codes, opt the scale factor. */
+constexpr std::int32_t kScaleRequestIndex = 0x50726553; // 'PreS'
+constexpr std::int32_t kScaleRequestValue = 0x41654373; // 'AeCs'
 
 /** Requests a plug-in sends through the host callback. */
 namespace hostOp

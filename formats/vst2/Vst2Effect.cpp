@@ -77,6 +77,46 @@ private:
     EffectRecord& record;
 };
 
+/** Holds the editor in the host's window. A window ignores its own component's transform, which is how an
+    editor is scaled, so the window is this plain holder with the editor inside it, sized to the editor's
+    scaled bounds and telling whoever listens when that size changes. */
+class EditorHolder final : public juce::Component, private juce::ComponentListener
+{
+public:
+    explicit EditorHolder (juce::AudioProcessorEditor& editorToHold)
+        : editor (editorToHold)
+    {
+        addAndMakeVisible (editor);
+        editor.setTopLeftPosition (0, 0);
+        editor.addComponentListener (this);
+        fitEditor();
+    }
+
+    ~EditorHolder() override
+    {
+        editor.removeComponentListener (this);
+        removeChildComponent (&editor);
+    }
+
+    /** Called with the new width and height after the editor's scaled size changed. */
+    std::function<void (int, int)> onResize;
+
+private:
+    void componentMovedOrResized (juce::Component&, bool, bool) override { fitEditor(); }
+
+    void fitEditor()
+    {
+        const auto area = getLocalArea (&editor, editor.getLocalBounds());
+        if (area.getWidth() == getWidth() && area.getHeight() == getHeight())
+            return;
+        setSize (area.getWidth(), area.getHeight());
+        if (onResize)
+            onResize (getWidth(), getHeight());
+    }
+
+    juce::AudioProcessorEditor& editor;
+};
+
 /** One plug-in instance as a VST2 host sees it: the record, and the processor and editor behind it. */
 class Effect final : private juce::AudioProcessorListener
 {
@@ -98,6 +138,7 @@ public:
     ~Effect() override
     {
         juce::SharedResourcePointer<juce::HostDrivenEventLoop> loop;
+        holder.reset();
         editor.reset();
         if (processor != nullptr)
             processor->removeListener (this);
@@ -274,6 +315,8 @@ private:
                 return record.version;
             case op::canDo:
                 return canDo (static_cast<const char*> (ptr));
+            case op::vendorSpecific:
+                return index == kScaleRequestIndex && value == kScaleRequestValue ? scaleEditor (opt) : 0;
             case op::getTailSize:
                 // 1 tells the host there is no tail at all; 0 would mean "unknown".
                 return processor->getTailLengthSeconds() <= 0.0 ? 1 : 0;
@@ -442,8 +485,31 @@ private:
     //==============================================================================
     void ensureEditor()
     {
-        if (editor == nullptr && processor->hasEditor())
-            editor.reset (processor->createEditorIfNeeded());
+        if (editor != nullptr || !processor->hasEditor())
+            return;
+        editor.reset (processor->createEditorIfNeeded());
+        if (editor == nullptr)
+            return;
+        if (editorScale != 1.0f)
+            editor->setScaleFactor (editorScale);
+        holder = std::make_unique<EditorHolder> (*editor);
+        holder->onResize = [this] (int width, int height)
+        {
+            if (holder->isOnDesktop())
+                host (&record, hostOp::sizeWindow, width, height, nullptr, 0.0f);
+        };
+    }
+
+    /** Takes the host's content scale for the editor, now and for every editor opened later. */
+    std::intptr_t scaleEditor (float factor)
+    {
+        if (!std::isfinite (factor) || factor <= 0.0f)
+            return 0;
+        juce::SharedResourcePointer<juce::HostDrivenEventLoop> loop;
+        editorScale = factor;
+        if (editor != nullptr)
+            editor->setScaleFactor (editorScale);
+        return 1;
     }
 
     std::intptr_t editorRect (Rect** answer)
@@ -455,7 +521,7 @@ private:
         if (editor == nullptr)
             return 0;
         const auto clampToShort = [] (int v) { return static_cast<std::int16_t> (std::clamp (v, 0, 32767)); };
-        rect = { 0, 0, clampToShort (editor->getHeight()), clampToShort (editor->getWidth()) };
+        rect = { 0, 0, clampToShort (holder->getHeight()), clampToShort (holder->getWidth()) };
         *answer = &rect;
         return 1;
     }
@@ -468,14 +534,15 @@ private:
         ensureEditor();
         if (editor == nullptr)
             return 0;
-        editor->setVisible (true);
-        editor->addToDesktop (0, parentWindow);
+        holder->setVisible (true);
+        holder->addToDesktop (0, parentWindow);
         return 1;
     }
 
     std::intptr_t closeEditor()
     {
         juce::SharedResourcePointer<juce::HostDrivenEventLoop> loop;
+        holder.reset();
         editor.reset();
         return 1;
     }
@@ -508,6 +575,8 @@ private:
     std::unique_ptr<juce::AudioProcessor> processor;
     FrameProcessor* frame = nullptr;
     std::unique_ptr<juce::AudioProcessorEditor> editor;
+    std::unique_ptr<EditorHolder> holder;
+    float editorScale = 1.0f;
     Rect rect;
 
     double sampleRate = 44100.0;
