@@ -140,7 +140,7 @@ size_t toggleIndexFor (int parameter)
 BrimmelAudioProcessorEditor::BrimmelAudioProcessorEditor (BrimmelAudioProcessor& processorToEdit)
     : juce::AudioProcessorEditor (processorToEdit)
     , brimmelProcessor (processorToEdit)
-    , panelScale (*this, kIdentity)
+    , panelScale (*this, kIdentity, { kWidth, kHeight })
 {
     for (size_t i = 0; i < kNumSliders; ++i)
     {

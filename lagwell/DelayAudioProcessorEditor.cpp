@@ -104,7 +104,7 @@ const zt::ParameterSpec& specOf (const ControlRow& row)
 DelayAudioProcessorEditor::DelayAudioProcessorEditor (DelayAudioProcessor& processorToEdit)
     : juce::AudioProcessorEditor (processorToEdit)
     , delayProcessor (processorToEdit)
-    , panelScale (*this, kIdentity)
+    , panelScale (*this, kIdentity, { kWidth, kHeight })
 {
     for (size_t i = 0; i < kNumControls; ++i)
     {

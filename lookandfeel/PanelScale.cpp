@@ -63,12 +63,28 @@ void storePanelSize (const PluginIdentity& identity, int percent)
     settings.saveIfNeeded();
 }
 
-PanelScale::PanelScale (juce::AudioProcessorEditor& editorToScale, const PluginIdentity& identityToUse)
+PanelScale::PanelScale (juce::AudioProcessorEditor& editorToScale, const PluginIdentity& identityToUse,
+                        juce::Point<int> size)
     : editor (editorToScale)
     , identity (identityToUse)
+    , panelSize (size)
     , chosen (loadPanelSize (identityToUse))
 {
     apply();
+    editor.addComponentListener (this);
+}
+
+PanelScale::~PanelScale()
+{
+    editor.removeComponentListener (this);
+}
+
+void PanelScale::componentMovedOrResized (juce::Component&, bool, bool wasResized)
+{
+    // A wrapper that sets the editor's bounds from its scaled window (593 pixels at 125 % of 474) rounds
+    // them; the panel is laid out for its own size only.
+    if (wasResized && (editor.getWidth() != panelSize.x || editor.getHeight() != panelSize.y))
+        editor.setSize (panelSize.x, panelSize.y);
 }
 
 void PanelScale::setHostScale (float factor)

@@ -26,11 +26,14 @@ void storePanelSize (const PluginIdentity& identity, int percent);
     transform, so every size is drawn by the same painting code at the screen's own resolution. The
     editor's setScaleFactor passes the host's factor here; a format layer of our own sets it the same
     way, through the editor's setScaleFactor. */
-class PanelScale
+class PanelScale final : private juce::ComponentListener
 {
 public:
-    /** Applies the user's remembered size to the editor at once. */
-    PanelScale (juce::AudioProcessorEditor& editor, const PluginIdentity& identity);
+    /** Applies the user's remembered size to the editor at once. The panel keeps `panelSize` (its own
+        width and height) whatever a wrapper rounds its scaled window back to. */
+    PanelScale (juce::AudioProcessorEditor& editor, const PluginIdentity& identity,
+                juce::Point<int> panelSize);
+    ~PanelScale() override;
 
     /** The host's factor (1 without one); the user's size stays. */
     void setHostScale (float factor);
@@ -52,9 +55,11 @@ public:
 
 private:
     void apply();
+    void componentMovedOrResized (juce::Component&, bool wasMoved, bool wasResized) override;
 
     juce::AudioProcessorEditor& editor;
     const PluginIdentity& identity;
+    const juce::Point<int> panelSize;
     float host = 1.0f;
     int chosen = 100;
 };

@@ -61,7 +61,7 @@ const juce::Rectangle<int> kCreditArea { 189, 99, 270, 12 };
 TamblorAudioEditor::TamblorAudioEditor (TamblorAudioProcessor& processorToEdit)
     : juce::AudioProcessorEditor (processorToEdit)
     , tamblorProcessor (processorToEdit)
-    , panelScale (*this, kIdentity)
+    , panelScale (*this, kIdentity, { kWidth, kHeight })
 {
     for (size_t i = 0; i < kNumSliders; ++i)
     {

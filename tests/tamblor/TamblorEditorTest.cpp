@@ -333,6 +333,8 @@ TEST_F (EditorFixture, ChosenSizeScalesThePanelAndIsRememberedForTheNextPanelNot
     EXPECT_EQ (editor->getTransform(), juce::AffineTransform::scale (1.25f));
     EXPECT_EQ (editor->getWidth(), 474) << "the panel is laid out at its own size";
     EXPECT_EQ (paintAsHostShows (*editor).getWidth(), 593);
+    editor->setBounds (0, 0, 475, 120); // a wrapper rounding 593 back through the scale
+    EXPECT_EQ (editor->getWidth(), 474) << "the panel keeps its own size";
 
     scale.choose (130); // not on the menu
     EXPECT_EQ (scale.chosenSize(), 125);

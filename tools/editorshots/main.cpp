@@ -1,5 +1,6 @@
-// Paints a plug-in's editor at its default state into a PNG file, with no display: editorshot <out-dir>
-// writes <out-dir>/<plug-in name>.png.
+// Paints a plug-in's editor at its default state into PNG files, with no display: editorshot <out-dir>
+// writes <out-dir>/<plug-in name>.png at the panel's own size and <out-dir>/<plug-in name>@2x.png at 200 %,
+// drawn by the same painting code at twice the resolution.
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -28,19 +29,23 @@ int main (int argc, char** argv)
     if (auto* timer = dynamic_cast<juce::Timer*> (editor.get()))
         timer->timerCallback();
     const auto image = editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f);
+    const auto twice = editor->createComponentSnapshot (editor->getLocalBounds(), true, 2.0f);
     processor->editorBeingDeleted (editor.get());
     editor.reset();
 
     const juce::File directory = juce::File::getCurrentWorkingDirectory().getChildFile (argv[1]);
     directory.createDirectory();
-    const auto file = directory.getChildFile (processor->getName() + ".png");
-    file.deleteFile();
-    juce::FileOutputStream stream (file);
-    if (!stream.openedOk() || !juce::PNGImageFormat().writeImageToStream (image, stream))
+    for (const auto& [suffix, picture] : { std::pair { ".png", image }, std::pair { "@2x.png", twice } })
     {
-        std::fprintf (stderr, "editorshot: cannot write %s\n", file.getFullPathName().toRawUTF8());
-        return 1;
+        const auto file = directory.getChildFile (processor->getName() + suffix);
+        file.deleteFile();
+        juce::FileOutputStream stream (file);
+        if (!stream.openedOk() || !juce::PNGImageFormat().writeImageToStream (picture, stream))
+        {
+            std::fprintf (stderr, "editorshot: cannot write %s\n", file.getFullPathName().toRawUTF8());
+            return 1;
+        }
+        std::printf ("%s\n", file.getFullPathName().toRawUTF8());
     }
-    std::printf ("%s\n", file.getFullPathName().toRawUTF8());
     return 0;
 }
