@@ -32,9 +32,8 @@ juce::PropertiesFile::Options settingsOptions()
 juce::File userSettingsFolder()
 {
 #if JUCE_LINUX || JUCE_BSD
-    const char* xdg = std::getenv ("XDG_CONFIG_HOME");
-    const auto config =
-        xdg != nullptr && juce::File::isAbsolutePath (xdg) ? juce::File (xdg) : juce::File ("~/.config");
+    const auto xdg = juce::String::fromUTF8 (std::getenv ("XDG_CONFIG_HOME"));
+    const auto config = juce::File::isAbsolutePath (xdg) ? juce::File (xdg) : juce::File ("~/.config");
 #elif JUCE_MAC
     const auto config = juce::File ("~/Library/Application Support");
 #else
