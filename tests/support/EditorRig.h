@@ -6,8 +6,10 @@
 
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 namespace zt::test
@@ -123,17 +125,26 @@ struct ScopedSettingsFolder
 {
     ScopedSettingsFolder()
     {
+        if (const char* before = std::getenv ("XDG_CONFIG_HOME"))
+            previous = before;
         folder.createDirectory();
         setenv ("XDG_CONFIG_HOME", folder.getFullPathName().toRawUTF8(), 1);
     }
 
     ~ScopedSettingsFolder()
     {
-        unsetenv ("XDG_CONFIG_HOME");
+        if (previous)
+            setenv ("XDG_CONFIG_HOME", previous->c_str(), 1);
+        else
+            unsetenv ("XDG_CONFIG_HOME");
         folder.deleteRecursively();
     }
 
+    ScopedSettingsFolder (const ScopedSettingsFolder&) = delete;
+    ScopedSettingsFolder& operator= (const ScopedSettingsFolder&) = delete;
+
     juce::File folder { juce::File::createTempFile ("settings") };
+    std::optional<std::string> previous;
 };
 
 /** A processor with its editor open, as a host holds them, listened to as a host listens. */
