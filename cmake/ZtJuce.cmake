@@ -43,5 +43,7 @@ target_compile_options(zt_warnings INTERFACE
 # links against it and a machine without JACK still runs the apps on ALSA.
 get_target_property(zt_juce_module_sources juce::juce_audio_devices INTERFACE_SOURCES)
 list(FILTER zt_juce_module_sources INCLUDE REGEX "juce_audio_devices\\.cpp$")
+# Each app joins the JACK graph under its own name (the framework would name every app "JUCEJack").
+set(zt_jack_client_name [[(juce::JUCEApplicationBase::getInstance() != nullptr ? juce::JUCEApplicationBase::getInstance()->getApplicationName().toRawUTF8() : "zentrobel")]])
 set_source_files_properties(${zt_juce_module_sources} TARGET_DIRECTORY zt_juce
-    PROPERTIES COMPILE_OPTIONS "-UJUCE_JACK;-DJUCE_JACK=1")
+    PROPERTIES COMPILE_OPTIONS "-UJUCE_JACK;-DJUCE_JACK=1;-DJUCE_JACK_CLIENT_NAME=${zt_jack_client_name}")
