@@ -60,7 +60,7 @@ const Note kLagwellNotes[] {
     { "feedback",         "feedback",  "%",  "How much of the delayed signal returns into the line, through the low-pass, the high-pass and an arctangent saturator. Above 100 % with feedback+ on, the echoes grow until the saturator holds them." },
     { "modspeed",         "lfofreq",   "Hz", "Rate of the modulation oscillator. With lfolock on, a whole multiple or a whole fraction of the beat rate." },
     { "moddepth",         "lfodepth",  "%",  "How far the oscillator swings the delay: plus or minus this share of it." },
-    { "modshape",         "lfoshape",  "shape", "0 sine, 1 triangle, 2 square, 3 rising ramp, 4 falling ramp, 5 random ramp (a new random target every cycle)." },
+    { "modshape",         "lfoshape",  "", "0 sine, 1 triangle, 2 square, 3 rising ramp, 4 falling ramp, 5 random ramp (a new random target every cycle)." },
     { "modphase",         "lfophase",  "degrees", "Offset of the right channel's oscillator against the left." },
     { "envelopemod",      "autotime",  "%",  "Shortens the delay as the input gets louder (its level over the last 16384 samples), down to 2 samples at full." },
     { "lowpassfreq",      "lpf-freq",  "Hz", "Cutoff of the resonant low-pass in the feedback loop; above about 14.2 kHz it is bypassed." },
@@ -84,11 +84,13 @@ const Page kPages[] {
 };
 // clang-format on
 
-/** A number as the manual writes it: at most two decimals, no trailing zeros. */
+/** A number as the manual writes it: whole from 100 up, otherwise at most two decimals; no trailing zeros. */
 std::string number (double value)
 {
     char text[64];
-    std::snprintf (text, sizeof text, "%.2f", std::round (value * 100.0) / 100.0 + 0.0);
+    const double rounded =
+        std::abs (value) >= 100.0 ? std::round (value) : std::round (value * 100.0) / 100.0;
+    std::snprintf (text, sizeof text, "%.2f", rounded + 0.0);
     std::string s = text;
     while (s.find ('.') != std::string::npos && (s.back() == '0' || s.back() == '.'))
     {
@@ -149,8 +151,8 @@ std::string controlTable (const Page& page, std::string& missing)
                 range += " (hosts are told " + number (reportedMin) + " to " + number (reportedMax) + ")";
             fallback = withUnit (static_cast<double> (spec.toScaled (spec.normalisedDefault)), unit);
         }
-        table += "| " + std::string (note->panel) + " | `" + spec.name + "` | " + range + " | " + fallback + " | "
-                 + note->what + " |\n";
+        table += "| " + std::string (note->panel) + " | `" + spec.name + "` | " + range + " | " + fallback +
+                 " | " + note->what + " |\n";
     }
     return table;
 }

@@ -14,7 +14,8 @@
 
 namespace
 {
-constexpr std::string_view kBegin = "<!-- controls: written by tools/manual from the parameter table; do not edit -->\n";
+constexpr std::string_view kBegin =
+    "<!-- controls: written by tools/manual from the parameter table; do not edit -->\n";
 constexpr std::string_view kEnd = "<!-- end of controls -->\n";
 
 int fail (const std::string& message)
