@@ -61,7 +61,7 @@ export DEBIAN_FRONTEND=noninteractive
 "${sudo[@]}" apt-get install -y -qq "$(realpath "$deb")" >/dev/null
 cleanup_package()
 {
-    "${sudo[@]}" apt-get remove -y -qq "$package_name" >/dev/null 2>&1 || true
+    "${sudo[@]}" apt-get purge -y -qq "$package_name" >/dev/null 2>&1 || true
 }
 trap cleanup_package EXIT
 
@@ -94,6 +94,12 @@ trap stop_jack EXIT
 export JACK_DEFAULT_SERVER="$server" JACK_NO_AUDIO_RESERVATION=1
 jackd --no-realtime -n "$server" -d dummy -r 48000 -p 512 >"$work/jackd.log" 2>&1 &
 jackd_pid=$!
+# The app looks for a server once, when it starts: wait for the server's own ports first.
+for _ in $(seq 1 40); do
+    jack_lsp 2>/dev/null | grep -q '^system:playback_' && break
+    sleep 0.25
+done
+jack_lsp 2>/dev/null | grep -q '^system:playback_' || { cat "$work/jackd.log" >&2; fail "the dummy JACK server did not start"; }
 HOME="$work" xvfb-run -a -s "-screen 0 1024x768x24" "/usr/bin/$app" >"$work/app.log" 2>&1 &
 app_pid=$!
 ports=""
@@ -124,4 +130,7 @@ for name in "${names[@]}"; do
     done
 done
 [ "$left" -eq 0 ] || fail "$left paths of the package remain after apt remove"
+# dpkg keeps a record of the removed package (CPack adds an ldconfig call to the maintainer scripts for the
+# objects in /usr/lib/lxvst, and a package with a postrm stays known until purged); purging clears it.
+"${sudo[@]}" apt-get purge -y -qq "$package_name" >/dev/null
 echo "package-check: installed, found, played as a JACK client and removed without a trace"
