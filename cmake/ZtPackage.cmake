@@ -105,6 +105,9 @@ install(FILES "${ZT_PACKAGE_TEMPLATES}/copyright" "${ZT_PACKAGE_STAGE}/changelog
         DESTINATION "${ZT_PACKAGE_DOC_DIR}" COMPONENT plugins)
 install(DIRECTORY "${PROJECT_SOURCE_DIR}/docs/" DESTINATION "${ZT_PACKAGE_DOC_DIR}/manual" COMPONENT plugins
         FILES_MATCHING PATTERN "*.md")
+# The pages show the panels from ../lookandfeel/panels, as in the source tree.
+install(DIRECTORY "${PROJECT_SOURCE_DIR}/lookandfeel/panels/" DESTINATION "${ZT_PACKAGE_DOC_DIR}/lookandfeel/panels"
+        COMPONENT plugins FILES_MATCHING PATTERN "*.png")
 
 # Binaries go in without their symbol tables, bundles included (install/strip only reaches targets).
 install(CODE [[

@@ -8,6 +8,7 @@
 #include <iostream>
 #include <limits>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -24,6 +25,12 @@ struct TailCase
     std::vector<Setting> settings;
     std::vector<Setting> afterImpulse {};
 };
+
+/** Test output names a row by its name. */
+inline void PrintTo (const TailCase& row, std::ostream* out)
+{
+    *out << row.name;
+}
 
 /** What a processor reports as its tail and how long the sound its input left actually lasted. */
 struct TailMeasure
