@@ -34,8 +34,8 @@ fail()
 names=()
 uris=()
 for identity in "$root"/*/identity.json; do
-    name="$(sed -n 's/^ *"displayName": *"\([^"]*\)".*/\1/p' "$identity")"
-    website="$(sed -n 's/^ *"website": *"\([^"]*\)".*/\1/p' "$identity")"
+    name="$(identity_field "$identity" displayName)"
+    website="$(identity_field "$identity" website)"
     names+=("$name")
     uris+=("$website/plugins/$name")
 done

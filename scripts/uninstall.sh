@@ -10,7 +10,7 @@ Removes the plug-ins from DIR/.vst3, DIR/.lv2, DIR/.vst and DIR/.local/bin (defa
 
 removed=0
 for identity in "$root"/*/identity.json; do
-    name="$(sed -n 's/^ *"displayName": *"\([^"]*\)".*/\1/p' "$identity")"
+    name="$(identity_field "$identity" displayName)"
     [ -n "$name" ] || continue
     for path in "$prefix_home/.vst3/$name.vst3" "$prefix_home/.lv2/$name.lv2" "$prefix_home/.vst/$name.so" \
                 "$prefix_home/.local/bin/$name"; do
