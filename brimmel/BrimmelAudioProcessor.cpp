@@ -1,6 +1,7 @@
 #include "brimmel/BrimmelAudioProcessor.h"
 
 #include "brimmel/BrimmelAudioProcessorEditor.h"
+#include "brimmel/GrainTail.h"
 #include "brimmel/Identity.h"
 
 namespace brimmel
@@ -38,6 +39,12 @@ void BrimmelAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
     const GrainEngine::Store parameters (&storeEntry (0), kNumParameters);
     engine.process (buffer.getArrayOfWritePointers(), numInputs, numOutputs, buffer.getNumSamples(),
                     parameters, hostTempo(), getSampleRate());
+}
+
+double BrimmelAudioProcessor::getTailLengthSeconds() const
+{
+    return tailSeconds (std::span<const std::atomic<float>, kNumParameters> (&storeEntry (0), kNumParameters),
+                        getSampleRate());
 }
 
 juce::AudioProcessorEditor* BrimmelAudioProcessor::createEditor()

@@ -20,6 +20,9 @@ public:
 
     juce::AudioProcessorEditor* createEditor() override;
 
+    /** How long the plug-in can still sound once its input is silent, at the current settings. */
+    double getTailLengthSeconds() const override;
+
     /** A parameter in user units, by the table's mapping. */
     float getParameterScaled (int index) { return getScaledParameter (index); }
 

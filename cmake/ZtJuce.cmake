@@ -37,3 +37,13 @@ add_library(zt_warnings INTERFACE)
 target_compile_options(zt_warnings INTERFACE
     -Wall -Wextra -Wshadow -Wnon-virtual-dtor -Woverloaded-virtual -Wcast-align -Wunused
     -Wnull-dereference -Wdouble-promotion -Wformat=2 -Wimplicit-fallthrough)
+
+# The Standalone apps join a JACK graph (JACK2 or PipeWire's JACK) as well as ALSA. Only the device module
+# reads the switch, so only it is compiled with JACK on; the backend opens libjack at run time, so nothing
+# links against it and a machine without JACK still runs the apps on ALSA.
+get_target_property(zt_juce_module_sources juce::juce_audio_devices INTERFACE_SOURCES)
+list(FILTER zt_juce_module_sources INCLUDE REGEX "juce_audio_devices\\.cpp$")
+# Each app joins the JACK graph under its own name (the framework would name every app "JUCEJack").
+set(zt_jack_client_name [[(juce::JUCEApplicationBase::getInstance() != nullptr ? juce::JUCEApplicationBase::getInstance()->getApplicationName().toRawUTF8() : "zentrobel")]])
+set_source_files_properties(${zt_juce_module_sources} TARGET_DIRECTORY zt_juce
+    PROPERTIES COMPILE_OPTIONS "-UJUCE_JACK;-DJUCE_JACK=1;-DJUCE_JACK_CLIENT_NAME=${zt_jack_client_name}")

@@ -1,6 +1,7 @@
 #include "lagwell/DelayAudioProcessor.h"
 
 #include "lagwell/DelayAudioProcessorEditor.h"
+#include "lagwell/DelayTail.h"
 #include "lagwell/Identity.h"
 
 namespace lagwell
@@ -27,6 +28,12 @@ void DelayAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::
     const DelayEngine::Store parameters (&storeEntry (0), kNumParameters);
     engine.process (buffer.getArrayOfWritePointers(), numInputs, buffer.getNumSamples(), parameters,
                     hostTempo(), getSampleRate());
+}
+
+double DelayAudioProcessor::getTailLengthSeconds() const
+{
+    return tailSeconds (std::span<const std::atomic<float>, kNumParameters> (&storeEntry (0), kNumParameters),
+                        getSampleRate());
 }
 
 juce::AudioProcessorEditor* DelayAudioProcessor::createEditor()

@@ -19,6 +19,9 @@ public:
 
     juce::AudioProcessorEditor* createEditor() override;
 
+    /** How long the plug-in can still sound once its input is silent, at the current settings. */
+    double getTailLengthSeconds() const override;
+
     /** The parameter's value in user units (ms, %, Hz, degrees, dB). */
     float getParameterScaled (int index) { return getScaledParameter (index); }
 

@@ -38,3 +38,9 @@ configure_and_build()
     cmake -S "$root" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release "$@"
     cmake --build "$build_dir" --parallel "$jobs"
 }
+
+# identity_field <identity.json> <key>: one text field of a plug-in's identity table.
+identity_field()
+{
+    sed -n "s/^ *\"$2\": *\"\([^\"]*\)\".*/\1/p" "$1"
+}

@@ -12,6 +12,7 @@ packages=(
     lv2-dev lilv-utils sordi xvfb xauth sox clang-format
     fonts-roboto-unhinted
     clang libclang-rt-14-dev
+    libjack-jackd2-dev jackd2 lintian
 )
 
 missing=()

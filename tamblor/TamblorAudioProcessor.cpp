@@ -1,5 +1,6 @@
 #include "tamblor/TamblorAudioProcessor.h"
 
+#include "tamblor/FlipTail.h"
 #include "tamblor/Identity.h"
 #include "tamblor/TamblorAudioEditor.h"
 
@@ -32,6 +33,12 @@ void TamblorAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
     engine.process (buffer.getArrayOfWritePointers(), numInputs, buffer.getNumSamples(), targets,
                     storeEntry (kTempoLock), bpm, getSampleRate());
     clearOutputsFrom (buffer, numInputs);
+}
+
+double TamblorAudioProcessor::getTailLengthSeconds() const
+{
+    return tailSeconds (std::span<const std::atomic<float>, kNumParameters> (&storeEntry (0), kNumParameters),
+                        getSampleRate());
 }
 
 juce::AudioProcessorEditor* TamblorAudioProcessor::createEditor()

@@ -19,6 +19,9 @@ public:
 
     juce::AudioProcessorEditor* createEditor() override;
 
+    /** How long the plug-in can still sound once its input is silent, at the current settings. */
+    double getTailLengthSeconds() const override;
+
     /** The engine, for its meters. */
     const FlipEngine& getEngine() const noexcept { return engine; }
 

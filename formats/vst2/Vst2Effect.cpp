@@ -23,6 +23,22 @@ constexpr int kMidiBytes = 8192;
 /** What one short message costs in a MIDI buffer: its position, its size and up to three bytes. */
 constexpr int kMidiEventBytes = static_cast<int> (sizeof (std::int32_t) + sizeof (std::uint16_t)) + 3;
 
+/** The tail-size answer for "no tail at all"; 0 would mean "unknown". */
+constexpr std::intptr_t kNoTail = 1;
+
+/** A tail in seconds as the tail-size answer, in samples: kNoTail for none, the largest answer for a tail
+    that never ends, otherwise the samples rounded up (at least 2, so no tail is mistaken for none). */
+std::intptr_t tailSamples (double seconds, double sampleRate)
+{
+    constexpr auto kEndless = static_cast<double> (std::numeric_limits<std::int32_t>::max());
+    if (!(seconds > 0.0))
+        return kNoTail;
+    const double samples = std::ceil (seconds * sampleRate);
+    if (!(samples < kEndless))
+        return std::numeric_limits<std::int32_t>::max();
+    return std::max (std::intptr_t { 2 }, static_cast<std::intptr_t> (samples));
+}
+
 void copyText (void* destination, const juce::String& text, int bytes)
 {
     if (destination != nullptr)
@@ -174,7 +190,8 @@ public:
             record.flags |= flags::hasEditor;
         if (identity.isSynth)
             record.flags |= flags::isSynth;
-        if (processor->getTailLengthSeconds() <= 0.0)
+        // Only a plug-in that falls silent with its input may be left unprocessed while the host stops.
+        if (tailSamples (processor->getTailLengthSeconds(), sampleRate) == kNoTail)
             record.flags |= flags::noSoundInStop;
 
         processor->setPlayHead (&playHead);
@@ -318,8 +335,7 @@ private:
             case op::vendorSpecific:
                 return index == kScaleRequestIndex && value == kScaleRequestValue ? scaleEditor (opt) : 0;
             case op::getTailSize:
-                // 1 tells the host there is no tail at all; 0 would mean "unknown".
-                return processor->getTailLengthSeconds() <= 0.0 ? 1 : 0;
+                return tailSamples (processor->getTailLengthSeconds(), sampleRate);
             case op::getVstVersion:
                 return kInterfaceVersion;
             case op::editGetRect:

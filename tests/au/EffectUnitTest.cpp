@@ -70,7 +70,8 @@ TEST_P (AudioUnitLayer, DeclaresTheIdentity)
     EXPECT_EQ (unit.getVersion(), 0x00090002u);
     EXPECT_EQ (unit.getComponentType(), row.componentType);
     EXPECT_TRUE (unit.supportsTail());
-    EXPECT_EQ (unit.getTailTime(), 0.0);
+    EXPECT_GT (unit.getTailTime(), 0.0) << "every plug-in sounds on after its input at its defaults";
+    EXPECT_EQ (unit.getTailTime(), unit.getProcessor().getTailLengthSeconds());
     EXPECT_EQ (zt::au::entryPointName (unit.getProcessor().getIdentity()), row.entryPoint);
     EXPECT_EQ (zt::au::factoryName (unit.getProcessor().getIdentity()), row.factory);
 

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <dlfcn.h>
 #include <filesystem>
+#include <limits>
 #include <ostream>
 #include <string>
 #include <thread>
@@ -33,6 +34,7 @@ struct PluginRow
     int monoOutputs;
     const char* shownParameter; ///< one whose display text follows its value
     const char* tempoLock;
+    std::vector<const char*> endless; ///< parameters that, all at 1, let the plug-in sound for ever
 };
 
 void PrintTo (const PluginRow& plugin, std::ostream* out)
@@ -42,13 +44,22 @@ void PrintTo (const PluginRow& plugin, std::ostream* out)
 
 const PluginRow kPlugins[] = {
 #ifdef ZT_VST2_TAMBLOR
-    { "tamblor", ZT_VST2_TAMBLOR, "Ztbr", 6, 0, false, 1, "fliptime", "tempolock" },
+    { "tamblor", ZT_VST2_TAMBLOR, "Ztbr", 6, 0, false, 1, "fliptime", "tempolock", {} },
 #endif
 #ifdef ZT_VST2_BRIMMEL
-    { "brimmel", ZT_VST2_BRIMMEL, "Zbrm", 30, 1, true, 2, "time", "timelock" },
+    { "brimmel",
+      ZT_VST2_BRIMMEL,
+      "Zbrm",
+      30,
+      1,
+      true,
+      2,
+      "time",
+      "timelock",
+      { "feedback", "panvari", "density" } },
 #endif
 #ifdef ZT_VST2_LAGWELL
-    { "lagwell", ZT_VST2_LAGWELL, "Zlgw", 19, 1, false, 1, "time", "timetempolock" },
+    { "lagwell", ZT_VST2_LAGWELL, "Zlgw", 19, 1, false, 1, "time", "timetempolock", { "freeze" } },
 #endif
 };
 
@@ -203,8 +214,8 @@ TEST_P (Vst2Host, RecordAndStringsCarryTheIdentity)
     EXPECT_EQ (record.numOutputs, 2);
     EXPECT_EQ (record.uniqueId, fourCharCode (plugin.code));
     EXPECT_EQ (record.version, 902);
-    EXPECT_EQ (record.flags,
-               flags::hasEditor | flags::canReplacing | flags::programChunks | flags::noSoundInStop);
+    EXPECT_EQ (record.flags, flags::hasEditor | flags::canReplacing | flags::programChunks)
+        << "a plug-in with a tail may not be left unprocessed while the host stops";
     EXPECT_EQ (record.initialDelay, 0);
     EXPECT_NE (record.processReplacing, nullptr);
     EXPECT_NE (record.setParameter, nullptr);
@@ -460,6 +471,29 @@ TEST_P (Vst2Host, TempoLockFollowsTheHostTempo)
     EXPECT_EQ (slowUnlocked, renderAtTempo (plugin, 200.0, false))
         << "without tempo lock the tempo is not heard";
     EXPECT_NE (renderAtTempo (plugin, 60.0, true), renderAtTempo (plugin, 200.0, true));
+}
+
+TEST_P (Vst2Host, TellsItsTailInSamplesAndAnEndlessOneAsTheLargest)
+{
+    const auto& plugin = GetParam();
+    Instance instance (plugin);
+    ASSERT_NE (instance.effect, nullptr);
+    instance.resume (48000.0f, 256);
+    const auto atDefaults = instance.call (op::getTailSize);
+    EXPECT_GT (atDefaults, 1) << "every plug-in sounds on after its input at its defaults";
+    EXPECT_LT (atDefaults, std::numeric_limits<std::int32_t>::max());
+
+    instance.call (op::mainsChanged, 0, 0);
+    instance.resume (96000.0f, 256);
+    const auto doubled = 2.0 * static_cast<double> (atDefaults);
+    EXPECT_NEAR (static_cast<double> (instance.call (op::getTailSize)), doubled, doubled * 0.001)
+        << "about the same seconds at twice the rate";
+
+    if (plugin.endless.empty())
+        return;
+    for (const char* name : plugin.endless)
+        instance.effect->setParameter (instance.effect, instance.parameterIndex (name), 1.0f);
+    EXPECT_EQ (instance.call (op::getTailSize), std::numeric_limits<std::int32_t>::max());
 }
 
 INSTANTIATE_TEST_SUITE_P (Plugins, Vst2Host, ::testing::ValuesIn (kPlugins), rowName);

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "frame/ParameterSpec.h"
+
+#include <span>
+#include <string>
+
+namespace zt::manual
+{
+/** What the manual says about one parameter beyond its table row: where it sits on the panel, its unit
+    and what it does. */
+struct Note
+{
+    const char* name;  ///< the host name, matching the parameter table
+    const char* panel; ///< the control on the panel
+    const char* unit;  ///< the unit of the scaled value, "switch" for an on/off parameter
+    const char* what;
+};
+
+/** One plug-in's page: its parameter table and the notes for its rows, in any order. */
+struct Page
+{
+    const char* plugin;
+    std::span<const ParameterSpec> parameters;
+    std::span<const Note> notes;
+};
+
+/** The pages of every plug-in. */
+std::span<const Page> pages();
+
+/** The control table of a page in Markdown, one row per parameter in host order; empty with `missing`
+    naming the parameter when a row has no note. */
+std::string controlTable (const Page& page, std::string& missing);
+} // namespace zt::manual
