@@ -23,6 +23,7 @@ constexpr const char* kPrefixes = "@prefix atom:  <http://lv2plug.in/ns/ext/atom
                                   "@prefix midi:  <http://lv2plug.in/ns/ext/midi#> .\n"
                                   "@prefix opts:  <http://lv2plug.in/ns/ext/options#> .\n"
                                   "@prefix bufsz: <http://lv2plug.in/ns/ext/buf-size#> .\n"
+                                  "@prefix pg:    <http://lv2plug.in/ns/ext/port-groups#> .\n"
                                   "@prefix pprop: <http://lv2plug.in/ns/ext/port-props#> .\n"
                                   "@prefix rdfs:  <http://www.w3.org/2000/01/rdf-schema#> .\n"
                                   "@prefix state: <http://lv2plug.in/ns/ext/state#> .\n"
@@ -42,11 +43,16 @@ int microVersion (std::uint32_t code)
     return static_cast<int> (code & 0xFFFF);
 }
 
-void writeAudioPort (std::ostream& out, std::uint32_t index, bool input, const char* symbol, const char* name)
+/** One side of a stereo pair: the port, its group and its place in the group. */
+void writeAudioPort (std::ostream& out, const std::string& uri, std::uint32_t index, bool input, bool left)
 {
+    const std::string direction = input ? "in" : "out";
+    const std::string side = left ? "l" : "r";
     out << "\t\t[\n\t\t\ta lv2:AudioPort , " << (input ? "lv2:InputPort" : "lv2:OutputPort") << " ;\n"
-        << "\t\t\tlv2:index " << index << " ;\n\t\t\tlv2:symbol \"" << symbol << "\" ;\n"
-        << "\t\t\tlv2:name \"" << name << "\" ;\n\t\t] ";
+        << "\t\t\tlv2:index " << index << " ;\n\t\t\tlv2:symbol \"" << direction << "_" << side << "\" ;\n"
+        << "\t\t\tlv2:name \"" << (input ? "Input " : "Output ") << (left ? "L" : "R") << "\" ;\n"
+        << "\t\t\tpg:group <" << uri << "#" << direction << "> ;\n"
+        << "\t\t\tlv2:designation " << (left ? "pg:left" : "pg:right") << " ;\n\t\t] ";
 }
 
 /** The range a host shows: the user units of normalised 0 and 1, or the table's whole numbers for a
@@ -155,6 +161,12 @@ BundleTurtle describe (FrameProcessor& processor, const std::string& binaryName)
     {
         std::ostringstream out;
         out << kPrefixes << "@prefix rdf:   <http://www.w3.org/1999/02/22-rdf-syntax-ns#> .\n\n";
+        // Hosts that build their channels from groups (GStreamer's element, say) see one stereo pair each
+        // way.
+        out << "<" << uri << "#in>\n\ta pg:StereoGroup , pg:InputGroup ;\n\tlv2:symbol \"in\" ;\n"
+            << "\trdfs:label \"Input\" .\n\n"
+            << "<" << uri << "#out>\n\ta pg:StereoGroup , pg:OutputGroup ;\n\tlv2:symbol \"out\" ;\n"
+            << "\trdfs:label \"Output\" ;\n\tpg:source <" << uri << "#in> .\n\n";
         const std::string maker = identity.manufacturerName;
         const std::string website = identity.website;
         out << "<" << uri << ">\n\ta lv2:Plugin , lv2:DelayPlugin , doap:Project ;\n"
@@ -170,15 +182,17 @@ BundleTurtle describe (FrameProcessor& processor, const std::string& binaryName)
             << "\topts:supportedOption bufsz:maxBlockLength , bufsz:nominalBlockLength ;\n"
             << "\tlv2:extensionData state:interface ;\n"
             << "\tui:ui <" << uiUri << "> ;\n"
+            << "\tpg:mainInput <" << uri << "#in> ;\n"
+            << "\tpg:mainOutput <" << uri << "#out> ;\n"
             << "\tlv2:port\n";
 
-        writeAudioPort (out, PortLayout::kInputLeft, true, "in_l", "Input L");
+        writeAudioPort (out, uri, PortLayout::kInputLeft, true, true);
         out << ",\n";
-        writeAudioPort (out, PortLayout::kInputRight, true, "in_r", "Input R");
+        writeAudioPort (out, uri, PortLayout::kInputRight, true, false);
         out << ",\n";
-        writeAudioPort (out, PortLayout::kOutputLeft, false, "out_l", "Output L");
+        writeAudioPort (out, uri, PortLayout::kOutputLeft, false, true);
         out << ",\n";
-        writeAudioPort (out, PortLayout::kOutputRight, false, "out_r", "Output R");
+        writeAudioPort (out, uri, PortLayout::kOutputRight, false, false);
         out << ",\n\t\t[\n\t\t\ta atom:AtomPort , lv2:InputPort ;\n\t\t\tatom:bufferType atom:Sequence ;\n"
             << "\t\t\tatom:supports " << (identity.receivesMidi ? "midi:MidiEvent , " : "")
             << "time:Position ;\n"

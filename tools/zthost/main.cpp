@@ -295,12 +295,15 @@ bool isLv2 (const juce::PluginDescription& description)
     return description.pluginFormatName == juce::LV2PluginFormat::getFormatName();
 }
 
-/** The ID the plug-in gave an LV2 parameter. The framework's host names patch parameters
-    "des:<plug-in URI>:<ID>"; anything else yields an empty string. */
+/** The ID the plug-in gave an LV2 parameter. The framework's host names control ports "sym:<symbol>"
+    (our bundles: the parameter's name) and patch parameters "des:<plug-in URI>:<ID>" (earlier builds);
+    anything else yields an empty string. */
 juce::String lv2ParameterId (const juce::String& hostIdentifier, const juce::PluginDescription& description)
 {
-    const auto prefix = "des:" + description.fileOrIdentifier + ":";
-    return hostIdentifier.startsWith (prefix) ? hostIdentifier.substring (prefix.length()) : juce::String();
+    for (const auto& prefix : { juce::String ("sym:"), "des:" + description.fileOrIdentifier + ":" })
+        if (hostIdentifier.startsWith (prefix))
+            return hostIdentifier.substring (prefix.length());
+    return {};
 }
 
 /** The parameters a host automates and saves. A VST3 build that takes MIDI also shows 2048 stand-ins
