@@ -11,7 +11,8 @@ export GST_REGISTRY="$scratch/registry.bin"
 element=$(echo "${uri#*://}" | tr -c 'a-zA-Z0-9\n' '-')
 property=${3%%=*}
 
-gst-inspect-1.0 lv2 | grep -q "^ *$element:" || fail "GStreamer's lv2 element does not list $element"
+gst-inspect-1.0 lv2 >"$scratch/lv2.log" || fail "gst-inspect-1.0 cannot list the lv2 elements"
+grep -q "^ *$element:" "$scratch/lv2.log" || fail "GStreamer's lv2 element does not list $element"
 gst-inspect-1.0 "$element" >"$scratch/inspect.log" || fail "gst-inspect-1.0 $element fails"
 grep -q "^  $property  *:" "$scratch/inspect.log" || fail "$element has no property $property"
 timeout 60 gst-launch-1.0 -q audiotestsrc num-buffers=50 \
