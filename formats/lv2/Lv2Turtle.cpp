@@ -219,7 +219,8 @@ BundleTurtle describe (FrameProcessor& processor, const std::string& binaryName)
         out << kPrefixes << "<" << uiUri << ">\n\ta ui:X11UI ;\n"
             << "\tlv2:requiredFeature ui:parent , ui:idleInterface , "
                "<http://lv2plug.in/ns/ext/instance-access> ;\n"
-            << "\tlv2:optionalFeature ui:resize , ui:noUserResize , ui:touch , opts:options ;\n"
+            << "\tlv2:optionalFeature ui:resize , ui:noUserResize , ui:touch , urid:map , opts:options ;\n"
+            << "\topts:supportedOption ui:scaleFactor ;\n"
             << "\tlv2:extensionData ui:idleInterface .\n";
         bundle.ui = out.str();
     }

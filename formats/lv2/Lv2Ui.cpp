@@ -81,27 +81,33 @@ public:
     {
         juce::SharedResourcePointer<juce::HostDrivenEventLoop> loop;
         frame.removeListener (this);
+        holder.removeFromDesktop();
         editor.reset();
     }
 
+    /** The editor goes into a holder in the host's window, so the host's scale factor can scale the editor
+        inside it. */
     bool open (void* parent, float scale)
     {
         juce::SharedResourcePointer<juce::HostDrivenEventLoop> loop;
         editor.reset (frame.createEditorIfNeeded());
         if (editor == nullptr)
             return false;
-        if (scale != 1.0f)
-            editor->setScaleFactor (scale);
-        editor->setVisible (true);
-        editor->addToDesktop (0, parent);
-        const auto bounds = editor->getScreenBounds();
+        holder.addAndMakeVisible (*editor);
+        editor->setScaleFactor (scale);
+        const auto width = juce::roundToInt (static_cast<float> (editor->getWidth()) * scale);
+        const auto height = juce::roundToInt (static_cast<float> (editor->getHeight()) * scale);
+        holder.setSize (width, height);
+        holder.setOpaque (true);
+        holder.setVisible (true);
+        holder.addToDesktop (0, parent);
         if (resize != nullptr)
-            resize->ui_resize (resize->handle, bounds.getWidth(), bounds.getHeight());
+            resize->ui_resize (resize->handle, width, height);
         frame.addListener (this);
         return true;
     }
 
-    LV2UI_Widget widget() const { return editor != nullptr ? editor->getWindowHandle() : nullptr; }
+    LV2UI_Widget widget() { return holder.getWindowHandle(); }
 
     int idle()
     {
@@ -177,7 +183,8 @@ private:
     PortLayout layout;
     std::vector<float> hostView;
     std::unique_ptr<std::atomic<int>[]> touched;
-    std::unique_ptr<juce::AudioProcessorEditor> editor;
+    juce::Component holder;
+    std::unique_ptr<juce::AudioProcessorEditor> editor; // deleted before the holder
 };
 
 LV2UI_Handle instantiateUi (const LV2UI_Descriptor*, const char*, const char*, LV2UI_Write_Function write,

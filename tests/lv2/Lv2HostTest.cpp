@@ -502,6 +502,21 @@ int ignoreXError (Display*, XErrorEvent*)
     return 0;
 }
 
+/** The width of a window's only child, 0 without one. */
+unsigned int childWidth (Display* display, Window window)
+{
+    XSync (display, False);
+    Window root = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    if (XQueryTree (display, window, &root, &parent, &children, &count) == 0 || count != 1)
+        return 0;
+    XWindowAttributes attributes {};
+    XGetWindowAttributes (display, children[0], &attributes);
+    XFree (children);
+    return static_cast<unsigned int> (attributes.width);
+}
+
 /** What the UI wrote to the host's ports. */
 struct Writes
 {
@@ -569,11 +584,21 @@ TEST_P (Lv2EditorHost, OpensAndClosesInTheHostWindowWhileProcessingAndShowsTheHo
     const LV2_Feature parent { LV2_UI__parent, reinterpret_cast<void*> (window) };
     const LV2_Feature access { LV2_INSTANCE_ACCESS_URI, instance.handle };
     const LV2_Feature mapFeature { LV2_URID__map, &uriMap.feature };
-    const LV2_Feature* features[] { &parent, &access, &mapFeature, nullptr };
+    // The second time the host asks for twice the size through ui:scaleFactor.
+    float scale = 2.0f;
+    const LV2_Options_Option options[] {
+        { LV2_OPTIONS_INSTANCE, 0, uriMap (LV2_UI__scaleFactor), sizeof (float), uriMap (LV2_ATOM__Float),
+          &scale },
+        { LV2_OPTIONS_INSTANCE, 0, 0, 0, 0, nullptr },
+    };
+    const LV2_Feature optionsFeature { LV2_OPTIONS__options, const_cast<LV2_Options_Option*> (options) };
     const auto outgain = instance.ports.index.at ("outgain");
+    unsigned int widths[2] {};
 
     for (int cycle = 0; cycle < 2; ++cycle)
     {
+        const LV2_Feature* features[] { &parent, &access, &mapFeature, cycle == 1 ? &optionsFeature : nullptr,
+                                        nullptr };
         LV2UI_Widget widget = nullptr;
         auto* handle =
             ui->instantiate (ui, plugin.uri, plugin.bundle, &Writes::write, &writes, &widget, features);
@@ -582,6 +607,7 @@ TEST_P (Lv2EditorHost, OpensAndClosesInTheHostWindowWhileProcessingAndShowsTheHo
         for (int round = 0; round < 20000 && childCount (display, window) != 1; ++round)
             idle->idle (handle);
         EXPECT_EQ (childCount (display, window), 1u) << "cycle " << cycle;
+        widths[cycle] = childWidth (display, window);
 
         if (cycle == 0)
         {
@@ -601,7 +627,10 @@ TEST_P (Lv2EditorHost, OpensAndClosesInTheHostWindowWhileProcessingAndShowsTheHo
     stop = true;
     audio.join();
     EXPECT_GT (blocks.load(), 0);
+    EXPECT_GT (widths[0], 0u);
+    EXPECT_EQ (widths[1], 2 * widths[0]) << "the scale factor did not reach the editor";
 
+    const LV2_Feature* features[] { &parent, &access, nullptr };
     EXPECT_EQ (ui->instantiate (ui, plugin.uri, plugin.bundle, &Writes::write, &writes, nullptr, features),
                nullptr);
     XDestroyWindow (display, window);
