@@ -3,6 +3,7 @@
 
 #include "formats/lv2/Lv2Plugin.h"
 
+#include "formats/lv2/Lv2Features.h"
 #include "formats/lv2/Lv2Ports.h"
 #include "frame/FrameProcessor.h"
 
@@ -88,15 +89,6 @@ struct Urids
         return std::nullopt;
     }
 };
-
-template <typename T>
-const T* feature (const LV2_Feature* const* features, const char* uri)
-{
-    for (auto* const* f = features; f != nullptr && *f != nullptr; ++f)
-        if (std::strcmp ((*f)->URI, uri) == 0)
-            return static_cast<const T*> ((*f)->data);
-    return nullptr;
-}
 
 /** The host's transport as the last time:Position told it; read by the processor on the audio thread. */
 class TransportPlayHead final : public juce::AudioPlayHead
@@ -461,10 +453,10 @@ LV2_Handle instantiate (const LV2_Descriptor*, double rate, const char*, const L
     if (!std::isfinite (rate) || rate <= 0.0)
         return nullptr;
     static LV2_URID_Map privateMap { nullptr, mapPrivately };
-    const auto* map = feature<LV2_URID_Map> (features, LV2_URID__map);
+    const auto* map = findFeature<LV2_URID_Map> (features, LV2_URID__map);
     const auto& r = registration();
     const Urids urids (map != nullptr ? *map : privateMap, r.uri);
-    const auto piece = pieceFor (feature<LV2_Options_Option> (features, LV2_OPTIONS__options), urids);
+    const auto piece = pieceFor (findFeature<LV2_Options_Option> (features, LV2_OPTIONS__options), urids);
 
     auto instance = std::make_unique<Instance> (rate, urids, piece);
     {

@@ -3,6 +3,7 @@
 
 #include "formats/lv2/Lv2Plugin.h"
 
+#include "formats/lv2/Lv2Features.h"
 #include "formats/lv2/Lv2Ports.h"
 #include "frame/FrameProcessor.h"
 
@@ -27,20 +28,11 @@ namespace
     (converting user units back and forth rounds). */
 constexpr float kSameValue = 1.0e-6f;
 
-template <typename T>
-const T* feature (const LV2_Feature* const* features, const char* uri)
-{
-    for (auto* const* f = features; f != nullptr && *f != nullptr; ++f)
-        if (std::strcmp ((*f)->URI, uri) == 0)
-            return static_cast<const T*> ((*f)->data);
-    return nullptr;
-}
-
 /** The host's ui:scaleFactor option, when it gives one. */
 float scaleFactorOption (const LV2_Feature* const* features)
 {
-    const auto* map = feature<LV2_URID_Map> (features, LV2_URID__map);
-    const auto* options = feature<LV2_Options_Option> (features, LV2_OPTIONS__options);
+    const auto* map = findFeature<LV2_URID_Map> (features, LV2_URID__map);
+    const auto* options = findFeature<LV2_Options_Option> (features, LV2_OPTIONS__options);
     if (map == nullptr || options == nullptr)
         return 1.0f;
     const auto key = map->map (map->handle, LV2_UI__scaleFactor);
@@ -191,14 +183,14 @@ LV2UI_Handle instantiateUi (const LV2UI_Descriptor*, const char*, const char*, L
                             LV2UI_Controller controller, LV2UI_Widget* widget,
                             const LV2_Feature* const* features)
 {
-    auto* parent = feature<void> (features, LV2_UI__parent);
-    auto* instance = const_cast<void*> (feature<void> (features, LV2_INSTANCE_ACCESS_URI));
+    auto* parent = findFeature<void> (features, LV2_UI__parent);
+    auto* instance = const_cast<void*> (findFeature<void> (features, LV2_INSTANCE_ACCESS_URI));
     if (parent == nullptr || instance == nullptr || write == nullptr || widget == nullptr)
         return nullptr;
 
     auto ui = std::make_unique<EditorUi> (*static_cast<InstanceView*> (instance), write, controller,
-                                          feature<LV2UI_Resize> (features, LV2_UI__resize),
-                                          feature<LV2UI_Touch> (features, LV2_UI__touch));
+                                          findFeature<LV2UI_Resize> (features, LV2_UI__resize),
+                                          findFeature<LV2UI_Touch> (features, LV2_UI__touch));
     if (!ui->open (const_cast<void*> (parent), scaleFactorOption (features)))
         return nullptr;
     *widget = ui->widget();

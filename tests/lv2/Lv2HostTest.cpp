@@ -39,6 +39,7 @@ struct PluginRow
     const char* bundle;
     const char* uri;
     const char* tempoLock;
+    bool receivesMidi;
 };
 
 void PrintTo (const PluginRow& plugin, std::ostream* out)
@@ -48,13 +49,13 @@ void PrintTo (const PluginRow& plugin, std::ostream* out)
 
 const PluginRow kPlugins[] = {
 #ifdef ZT_LV2_TAMBLOR
-    { "tamblor", ZT_LV2_TAMBLOR, ZT_LV2_TAMBLOR_URI, "tempolock" },
+    { "tamblor", ZT_LV2_TAMBLOR, ZT_LV2_TAMBLOR_URI, "tempolock", false },
 #endif
 #ifdef ZT_LV2_BRIMMEL
-    { "brimmel", ZT_LV2_BRIMMEL, ZT_LV2_BRIMMEL_URI, "timelock" },
+    { "brimmel", ZT_LV2_BRIMMEL, ZT_LV2_BRIMMEL_URI, "timelock", true },
 #endif
 #ifdef ZT_LV2_LAGWELL
-    { "lagwell", ZT_LV2_LAGWELL, ZT_LV2_LAGWELL_URI, "timetempolock" },
+    { "lagwell", ZT_LV2_LAGWELL, ZT_LV2_LAGWELL_URI, "timetempolock", false },
 #endif
 };
 
@@ -530,7 +531,7 @@ struct Writes
     }
 };
 
-TEST_P (Lv2EditorHost, OpensAndClosesInTheHostWindowWhileProcessingAndShowsTheHostARestore)
+TEST_P (Lv2EditorHost, OpensAndClosesInTheHostWindowWhileProcessingAndShowsTheHostWhatThePluginChanged)
 {
     const auto& plugin = GetParam();
     XSetErrorHandler (&ignoreXError);
@@ -620,6 +621,20 @@ TEST_P (Lv2EditorHost, OpensAndClosesInTheHostWindowWhileProcessingAndShowsTheHo
                 idle->idle (handle);
             ASSERT_TRUE (writes.last.contains (outgain));
             EXPECT_NEAR (writes.last[outgain], -7.5f, 1.0e-5f);
+
+            // So does a step a MIDI note switched on the audio thread.
+            if (plugin.receivesMidi)
+            {
+                const auto step = instance.ports.index.at ("p4");
+                stop = true;
+                audio.join();
+                instance.addMidi (0, 0x90, 76, 100);
+                instance.run();
+                audio = startAudio();
+                for (int round = 0; round < 20000 && !writes.last.contains (step); ++round)
+                    idle->idle (handle);
+                EXPECT_EQ (writes.last[step], 1.0f) << "the host's p4 control does not show the note";
+            }
         }
         ui->cleanup (handle);
         EXPECT_EQ (childCount (display, window), 0u) << "cycle " << cycle;
