@@ -472,6 +472,7 @@ public:
         if (options.editorMilliseconds)
             openEditor();
         roundTripState();
+        checkMidiInput(); // last: the host hears of the switched step later, which the round trip would count
         closeEditor();
         instance->releaseResources();
         instance->removeListener (&observer);
@@ -627,6 +628,27 @@ private:
         std::printf ("  output    %s\n", output.describe().toRawUTF8());
         if (output.nonFinite > 0)
             findings.add ("the output holds " + juce::String (output.nonFinite) + " non-finite samples");
+    }
+
+    /** A plug-in that takes MIDI must hear a note: brimmel switches a scale step and the octave, which its
+        saved state then holds. */
+    void checkMidiInput()
+    {
+        if (!instance->acceptsMidi())
+            return;
+        juce::MemoryBlock before;
+        instance->getStateInformation (before);
+        juce::MidiBuffer midi;
+        midi.addEvent (juce::MidiMessage::noteOn (1, 76, static_cast<juce::uint8> (100)), 0);
+        signal.fill (buffer);
+        instance->processBlock (buffer, midi);
+        juce::MemoryBlock after;
+        instance->getStateInformation (after);
+        std::printf ("midi        a note-on %s the state\n", after != before ? "changed" : "did not change");
+        if (after == before)
+            findings.add ("the plug-in takes MIDI but a note-on changed nothing in its state");
+        instance->setStateInformation (before.getData(), static_cast<int> (before.getSize()));
+        processBlock();
     }
 
     void openEditor()
