@@ -33,10 +33,6 @@ struct PortLayout
     {
         return port >= kFirstControl && port < kFirstControl + numParameters;
     }
-    constexpr bool isControlOut (std::uint32_t port) const noexcept
-    {
-        return port >= kFirstControl + numParameters && port < numPorts();
-    }
 };
 
 /** The suffix of the UI's URI after the plug-in's, as earlier builds declared it. */
