@@ -6,9 +6,6 @@
 # Layout, as Debian's plug-in hosts look for it: LV2 bundles in lib/lv2, VST3 bundles in lib/vst3, Linux
 # VST2 objects in lib/lxvst, the Standalone apps in bin with a desktop entry, an icon and a manual page,
 # and the manual and the licence in share/doc/<package>.
-#
-# A format layer that builds the LV2 bundle itself sets the target property ZT_LV2_BUNDLE_DIR on the
-# plug-in's target to the bundle folder it writes; otherwise the framework's LV2 target's bundle is used.
 
 set(ZT_PACKAGE_NAME zentrobel-plugins)
 set(ZT_PACKAGE_MAINTAINER "Zentrobel <plugins@zentrobel.com>")
@@ -40,10 +37,7 @@ function(zt_install_plugin target)
                 DESTINATION lib/vst3 USE_SOURCE_PERMISSIONS COMPONENT plugins)
     endif()
 
-    get_target_property(lv2_bundle ${target} ZT_LV2_BUNDLE_DIR)
-    if(lv2_bundle)
-        install(DIRECTORY "${lv2_bundle}" DESTINATION lib/lv2 USE_SOURCE_PERMISSIONS COMPONENT plugins)
-    elseif(TARGET ${target}_LV2)
+    if(TARGET ${target}_LV2)
         install(DIRECTORY "$<GENEX_EVAL:$<TARGET_PROPERTY:${target}_LV2,JUCE_PLUGIN_ARTEFACT_FILE>>"
                 DESTINATION lib/lv2 USE_SOURCE_PERMISSIONS COMPONENT plugins)
     endif()

@@ -1,13 +1,15 @@
 # zt_add_plugin(<folder> SOURCES <files>...)
 #
 # Reads <folder>/identity.json, the single table of what the plug-in declares to hosts, and
-#  - adds the framework plug-in target in every format of ZT_FORMATS, named from the table;
+#  - adds the framework plug-in target in every format of ZT_FORMATS but LV2, named from the table;
+#  - for LV2 in ZT_FORMATS, adds our own LV2 bundle <target>_LV2 (cmake/ZtLv2.cmake);
 #  - generates <folder>/Identity.h (namespace <folder>, constant kIdentity) for the code;
 #  - exposes the target name as ZT_PLUGIN_TARGET in the caller's scope and appends it to the global
 #    property ZT_PLUGIN_TARGETS, which tests and tools iterate;
 #  - adds the VST2 object <target>_VST2 (cmake/ZtVst2.cmake).
 
 include(ZtVst2)
+include(ZtLv2)
 
 function(zt_identity_get out json)
     string(JSON value ERROR_VARIABLE err GET "${json}" ${ARGN})
@@ -76,6 +78,10 @@ function(zt_add_plugin folder)
         set(needs_midi_out FALSE)
     endif()
 
+    # The framework builds every format but LV2, which is our own layer.
+    set(framework_formats ${ZT_FORMATS})
+    list(REMOVE_ITEM framework_formats LV2)
+
     juce_add_plugin(${target}
         PRODUCT_NAME "${displayName}"
         COMPANY_NAME "${manufacturerName}"
@@ -84,8 +90,7 @@ function(zt_add_plugin folder)
         PLUGIN_MANUFACTURER_CODE ${manufacturerCode}
         PLUGIN_CODE ${pluginCode}
         VERSION ${version}
-        FORMATS ${ZT_FORMATS}
-        LV2URI "${lv2_uri}"
+        FORMATS ${framework_formats}
         IS_SYNTH ${isSynth}
         NEEDS_MIDI_INPUT ${needs_midi_in}
         NEEDS_MIDI_OUTPUT ${needs_midi_out}
@@ -96,18 +101,9 @@ function(zt_add_plugin folder)
     target_include_directories(${target} PUBLIC "${PROJECT_SOURCE_DIR}" "${generated_dir}")
     target_link_libraries(${target} PUBLIC zt_frame PRIVATE zt_warnings)
 
-    # The framework's LV2 client ignores LV2URI unless the definition reaches its own sources too; every
-    # other format's sources check the setting as well, so all of them get it.
-    target_compile_definitions(${target} PUBLIC JucePlugin_LV2URI="${lv2_uri}")
-    if(TARGET ${target}_LV2)
-        target_compile_definitions(${target}_LV2 PRIVATE JucePlugin_LV2URI="${lv2_uri}")
-        # Runs after the framework's own step that writes the bundle's description files.
-        add_custom_command(TARGET ${target}_LV2 POST_BUILD
-            COMMAND "${CMAKE_COMMAND}" "-DBUNDLE=$<TARGET_FILE_DIR:${target}_LV2>"
-                    -P "${PROJECT_SOURCE_DIR}/cmake/ZtLv2Turtle.cmake"
-            VERBATIM)
+    if(LV2 IN_LIST ZT_FORMATS)
+        zt_add_lv2(${target} "${displayName}" "${lv2_uri}")
     endif()
-
     zt_add_vst2(${target} "${displayName}")
 
     set(ZT_PLUGIN_TARGET ${target} PARENT_SCOPE)

@@ -295,12 +295,15 @@ bool isLv2 (const juce::PluginDescription& description)
     return description.pluginFormatName == juce::LV2PluginFormat::getFormatName();
 }
 
-/** The ID the plug-in gave an LV2 parameter. The framework's host names patch parameters
-    "des:<plug-in URI>:<ID>"; anything else yields an empty string. */
+/** The ID the plug-in gave an LV2 parameter. The framework's host names control ports "sym:<symbol>"
+    (our bundles: the parameter's name) and patch parameters "des:<plug-in URI>:<ID>" (earlier builds);
+    anything else yields an empty string. */
 juce::String lv2ParameterId (const juce::String& hostIdentifier, const juce::PluginDescription& description)
 {
-    const auto prefix = "des:" + description.fileOrIdentifier + ":";
-    return hostIdentifier.startsWith (prefix) ? hostIdentifier.substring (prefix.length()) : juce::String();
+    for (const auto& prefix : { juce::String ("sym:"), "des:" + description.fileOrIdentifier + ":" })
+        if (hostIdentifier.startsWith (prefix))
+            return hostIdentifier.substring (prefix.length());
+    return {};
 }
 
 /** The parameters a host automates and saves. A VST3 build that takes MIDI also shows 2048 stand-ins
@@ -469,6 +472,7 @@ public:
         if (options.editorMilliseconds)
             openEditor();
         roundTripState();
+        checkMidiInput(); // last: the host hears of the switched step later, which the round trip would count
         closeEditor();
         instance->releaseResources();
         instance->removeListener (&observer);
@@ -624,6 +628,27 @@ private:
         std::printf ("  output    %s\n", output.describe().toRawUTF8());
         if (output.nonFinite > 0)
             findings.add ("the output holds " + juce::String (output.nonFinite) + " non-finite samples");
+    }
+
+    /** A plug-in that takes MIDI must hear a note: brimmel switches a scale step and the octave, which its
+        saved state then holds. */
+    void checkMidiInput()
+    {
+        if (!instance->acceptsMidi())
+            return;
+        juce::MemoryBlock before;
+        instance->getStateInformation (before);
+        juce::MidiBuffer midi;
+        midi.addEvent (juce::MidiMessage::noteOn (1, 76, static_cast<juce::uint8> (100)), 0);
+        signal.fill (buffer);
+        instance->processBlock (buffer, midi);
+        juce::MemoryBlock after;
+        instance->getStateInformation (after);
+        std::printf ("midi        a note-on %s the state\n", after != before ? "changed" : "did not change");
+        if (after == before)
+            findings.add ("the plug-in takes MIDI but a note-on changed nothing in its state");
+        instance->setStateInformation (before.getData(), static_cast<int> (before.getSize()));
+        processBlock();
     }
 
     void openEditor()

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <lv2/core/lv2.h>
+
+#include <cstring>
+
+namespace zt::lv2
+{
+/** The data of the host feature with this URI, or nullptr when the host does not offer it. */
+template <typename T>
+const T* findFeature (const LV2_Feature* const* features, const char* uri)
+{
+    for (auto* const* f = features; f != nullptr && *f != nullptr; ++f)
+        if (std::strcmp ((*f)->URI, uri) == 0)
+            return static_cast<const T*> ((*f)->data);
+    return nullptr;
+}
+} // namespace zt::lv2
