@@ -204,6 +204,11 @@ void GrainEngine::process (float* const* channels, int numInputs, int numOutputs
             increments[r] =
                 (targets[r] - copies[static_cast<std::size_t> (kRamped[r])]) / static_cast<float> (n);
     }
+    // Held parameters skip the per-sample ramp: adding 0 changes no copy, except a -0 that it makes +0.
+    bool rampsMove = false;
+    for (std::size_t r = 0; r < kRamped.size(); ++r)
+        rampsMove = rampsMove || increments[r] != 0.0f ||
+                    std::signbit (copies[static_cast<std::size_t> (kRamped[r])]);
     for (const int index : { kFilterFreq, kFilterReson, kInGain, kOutGain })
         copies[static_cast<std::size_t> (index)] = stored (index);
 
@@ -263,8 +268,9 @@ void GrainEngine::process (float* const* channels, int numInputs, int numOutputs
 
         writeIndex = (writeIndex + 1) & kRingMask;
 
-        for (std::size_t r = 0; r < kRamped.size(); ++r)
-            copies[static_cast<std::size_t> (kRamped[r])] += increments[r];
+        if (rampsMove)
+            for (std::size_t r = 0; r < kRamped.size(); ++r)
+                copies[static_cast<std::size_t> (kRamped[r])] += increments[r];
 
         voices.retire (counter);
 
