@@ -41,8 +41,8 @@ float beatLength (std::optional<double> bpm, double sampleRate) noexcept
 } // namespace
 
 FlipEngine::FlipEngine()
-    : leftRing (static_cast<std::size_t> (kRingLength), 0.0f)
-    , rightRing (static_cast<std::size_t> (kRingLength), 0.0f)
+    : leftRing (kRingLength)
+    , rightRing (kRingLength)
 {
 }
 
@@ -53,8 +53,8 @@ void FlipEngine::prepare (double, int)
 
 void FlipEngine::reset() noexcept
 {
-    std::fill (leftRing.begin(), leftRing.end(), 0.0f);
-    std::fill (rightRing.begin(), rightRing.end(), 0.0f);
+    leftRing.clear();
+    rightRing.clear();
 }
 
 float FlipEngine::segmentLength (float t, float o, bool locked, float beat, double sampleRate) noexcept
@@ -178,6 +178,7 @@ void FlipEngine::process (float* const* channels, int numChannels, int numSample
         float length = 0.0f;
         float fadeStep = 1.0f;
 
+        const std::int64_t firstWrite = writeIndex;
         for (int i = 0; i < numSamples; ++i)
         {
             if (ramp.inGain != cachedInGain)
@@ -215,6 +216,11 @@ void FlipEngine::process (float* const* channels, int numChannels, int numSample
             ramp.inGain += inGainStep;
             ramp.outGain += outGainStep;
         }
+
+        if (left != nullptr)
+            leftRing.wrote (firstWrite, numSamples);
+        if (right != nullptr)
+            rightRing.wrote (firstWrite, numSamples);
     }
 
     previous = targets;

@@ -1,9 +1,10 @@
 #pragma once
 
+#include "frame/RecordingBuffer.h"
+
 #include <atomic>
 #include <cstdint>
 #include <optional>
-#include <vector>
 
 namespace tamblor
 {
@@ -29,10 +30,10 @@ public:
         4,000 samples late and so read about 8,000 samples further back; 2^14 leaves twice that. */
     static constexpr std::int64_t kReachMargin = std::int64_t { 1 } << 14;
 
-    /** Allocates both rings, zeroed; indices, fade and meters start at 0, ramps at the default targets. */
+    /** Maps both rings as zero pages; indices, fade and meters start at 0, ramps at the default targets. */
     FlipEngine();
 
-    /** Clears both rings only; neither argument is used. */
+    /** Clears both rings only (what was written of them); neither argument is used. */
     void prepare (double sampleRate, int maxBlock);
 
     /** Clears both rings only, like prepare(). */
@@ -65,8 +66,8 @@ private:
     /** Moves the read heads and the fade on by one sample, starting a new segment when one is due. */
     void advance (float length, float fadeStep) noexcept;
 
-    std::vector<float> leftRing;
-    std::vector<float> rightRing;
+    zt::RecordingBuffer leftRing;
+    zt::RecordingBuffer rightRing;
 
     std::int64_t writeIndex = 0;
     std::int64_t newIndex = 0;
