@@ -1,27 +1,35 @@
 #pragma once
 
+#include <algorithm>
 #include <cmath>
-#include <cstdint>
 
 namespace brimmel
 {
 /** The grain window's raised cosine, 0.5 - 0.5 cos x in double precision rounded to single, giving exactly
    the float the C library's cosine gives, at a fraction of its cost.
 
-    The cosine here is within one unit in the last place of the library's (a quadrant reduction and the
-    classic minimax polynomials on [-π/4, π/4]), so the two double results lie within 2.3e-16 of each other;
-    whenever the rounding to single precision could tell them apart (the result within kSlack of a point
-    half-way between two floats, which near the window's ends happens on a sample or two per grain) the
-    library's cosine decides. */
+    It is taken as sin² (x / 2), the half angle folded into [0, π/2] and its sine from the Taylor series up to
+    the 19th power, which ends below 3e-16 there; with rounding, the result lies within 1e-15 of the library
+    form. Whenever the rounding to single precision could tell the two apart (the result within kSlack of a
+    point half-way between two floats, which near the window's ends happens on a sample or two per grain), or
+    the angle lies beyond the fold, the library's cosine decides. */
 class RaisedCosine
 {
 public:
     static float of (double x) noexcept
     {
-        if (!(std::abs (x) < kReducedRange))
+        const double half = std::abs (0.5 * x);
+        if (!(half <= kFoldedRange))
             return library (x);
 
-        const double r = 0.5 - 0.5 * cosine (x);
+        const double t = std::min (half, kPi - half);
+        const double z = t * t;
+        const double p =
+            kS3 +
+            z * (kS5 + z * (kS7 + z * (kS9 + z * (kS11 + z * (kS13 + z * (kS15 + z * (kS17 + z * kS19)))))));
+        const double sine = t + t * z * p;
+        const double r = sine * sine;
+
         const auto below = static_cast<float> (r - kSlack);
         const auto above = static_cast<float> (r + kSlack);
         return below == above ? below : library (x);
@@ -33,62 +41,23 @@ public:
         return static_cast<float> (0.5 - 0.5 * std::cos (x));
     }
 
-    /** The cosine itself, for |x| below kReducedRange. */
-    static double cosine (double x) noexcept
-    {
-        // Adding and taking away 1.5 * 2^52 rounds to the nearest whole number.
-        constexpr double kShifter = 0x1.8p52;
-        const double k = (x * kTwoOverPi + kShifter) - kShifter;
-        const double r = (x - k * kHalfPiHigh) - k * kHalfPiLow;
-        switch (static_cast<std::int64_t> (k) & 3)
-        {
-            case 0:
-                return cosKernel (r);
-            case 1:
-                return -sinKernel (r);
-            case 2:
-                return -cosKernel (r);
-            default:
-                return sinKernel (r);
-        }
-    }
+    /** Half angles up to this fold into [-0.46, π/2], where the series holds. */
+    static constexpr double kFoldedRange = 3.6;
 
-    /** Arguments beyond this (or not finite) go to the library: the two-part π/2 keeps the reduction exact
-        to well below an ulp only for a modest number of quadrants. */
-    static constexpr double kReducedRange = 1.0e5;
-
-    /** Far more than the two cosines can differ by after scaling: a result this close to a rounding point
-        is left to the library. */
-    static constexpr double kSlack = 1.0e-15;
+    /** Four times what the two forms can differ by: a result this close to a rounding point is left to the
+        library. */
+    static constexpr double kSlack = 4.0e-15;
 
 private:
-    static constexpr double kTwoOverPi = 6.36619772367581382433e-01;
-    static constexpr double kHalfPiHigh = 1.57079632673412561417e+00; // the first 33 bits of π/2
-    static constexpr double kHalfPiLow = 6.07710050650619224932e-11;  // π/2 less kHalfPiHigh
-
-    /** cos r for |r| ≤ π/4. */
-    static double cosKernel (double r) noexcept
-    {
-        constexpr double c1 = 4.16666666666666019037e-02, c2 = -1.38888888888741095749e-03,
-                         c3 = 2.48015872894767294178e-05, c4 = -2.75573143513906633035e-07,
-                         c5 = 2.08757232129817482790e-09, c6 = -1.13596475577881948265e-11;
-        const double z = r * r;
-        const double p = z * (c1 + z * (c2 + z * (c3 + z * (c4 + z * (c5 + z * c6)))));
-        const double hz = 0.5 * z;
-        const double w = 1.0 - hz;
-        return w + (((1.0 - w) - hz) + z * p);
-    }
-
-    /** sin r for |r| ≤ π/4. */
-    static double sinKernel (double r) noexcept
-    {
-        constexpr double s1 = -1.66666666666666324348e-01, s2 = 8.33333333332248946124e-03,
-                         s3 = -1.98412698298579493134e-04, s4 = 2.75573137070700676789e-06,
-                         s5 = -2.50507602534068634195e-08, s6 = 1.58969099521155010221e-10;
-        const double z = r * r;
-        const double v = z * r;
-        const double p = s2 + z * (s3 + z * (s4 + z * (s5 + z * s6)));
-        return r + v * (s1 + z * p);
-    }
+    static constexpr double kPi = 3.14159265358979323846;
+    static constexpr double kS3 = -1.0 / 6.0;
+    static constexpr double kS5 = 1.0 / 120.0;
+    static constexpr double kS7 = -1.0 / 5040.0;
+    static constexpr double kS9 = 1.0 / 362880.0;
+    static constexpr double kS11 = -1.0 / 39916800.0;
+    static constexpr double kS13 = 1.0 / 6227020800.0;
+    static constexpr double kS15 = -1.0 / 1307674368000.0;
+    static constexpr double kS17 = 1.0 / 355687428096000.0;
+    static constexpr double kS19 = -1.0 / 121645100408832000.0;
 };
 } // namespace brimmel
