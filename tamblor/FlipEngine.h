@@ -53,32 +53,39 @@ public:
     float outPeakRight() const noexcept { return outPeaks[1].load (std::memory_order_relaxed); }
 
     /** Samples since the current segment began: 0 right after the sample that started it. */
-    std::int64_t segmentCounter() const noexcept { return counter; }
+    std::int64_t segmentCounter() const noexcept { return heads.counter; }
 
 private:
+    /** Where the write and read heads are, how far the segment has run and the crossfade. */
+    struct Heads
+    {
+        std::int64_t writeIndex = 0;
+        std::int64_t newIndex = 0;
+        std::int64_t oldIndex = 0;
+        std::int64_t counter = 0;
+
+        /** How far behind the write index each read head will be on the next sample. */
+        std::int64_t newLag = 0;
+        std::int64_t oldLag = 0;
+
+        float fade = 0.0f;
+    };
+
     /** Length of the next segment in samples for ramped fliptime t and overlap o. */
     static float segmentLength (float t, float o, bool locked, float beat, double sampleRate) noexcept;
 
     /** Records one input sample into a ring and returns the crossfaded reversed output for it. */
-    float nextSample (float* ring, float in, float inGain, float outGain, float& inPeak,
-                      float& outPeak) noexcept;
+    static float nextSample (float* ring, const Heads& h, float in, float inGain, float outGain,
+                             float& inPeak, float& outPeak) noexcept;
 
     /** Moves the read heads and the fade on by one sample, starting a new segment when one is due. */
-    void advance (float length, float fadeStep) noexcept;
+    static void advance (Heads& h, float length, float fadeStep) noexcept;
 
     zt::RecordingBuffer leftRing;
     zt::RecordingBuffer rightRing;
 
-    std::int64_t writeIndex = 0;
-    std::int64_t newIndex = 0;
-    std::int64_t oldIndex = 0;
-    std::int64_t counter = 0;
-
-    /** How far behind the write index each read head will be on the next sample. */
-    std::int64_t newLag = 0;
-    std::int64_t oldLag = 0;
-
-    float fade = 0.0f;
+    /** Kept here between blocks; a block works on a local copy, which the recordings cannot alias. */
+    Heads heads;
     FlipTargets previous;
 
     std::atomic<float> inPeaks[2] { 0.0f, 0.0f };
