@@ -183,21 +183,29 @@ void FlipEngine::process (float* const* channels, int numChannels, int numSample
         const std::int64_t firstWrite = h.writeIndex;
         float inPeakLeft = inPeak[0], inPeakRight = inPeak[1];
         float outPeakLeft = outPeak[0], outPeakRight = outPeak[1];
+        float* const leftRecording = leftRing.data();
+        float* const rightRecording = rightRing.data();
+        // With every step exactly 0 the ramps hold still (adding 0 leaves a value as it was, or turns -0 into
+        // +0, which compares and computes alike), so after the first sample only tempo lock can move.
+        const bool held =
+            flipTimeStep == 0.0f && overlapStep == 0.0f && inGainStep == 0.0f && outGainStep == 0.0f;
         for (int i = 0; i < numSamples; ++i)
         {
-            if (ramp.inGain != cachedInGain)
+            const bool moving = !held || i == 0;
+            if (moving && ramp.inGain != cachedInGain)
             {
                 cachedInGain = ramp.inGain;
                 inGain = std::pow (10.0f, 2.0f * ramp.inGain - 1.0f);
             }
-            if (ramp.outGain != cachedOutGain)
+            if (moving && ramp.outGain != cachedOutGain)
             {
                 cachedOutGain = ramp.outGain;
                 outGain = std::pow (10.0f, 2.0f * ramp.outGain - 1.0f);
             }
 
             const bool locked = tempoLock.load (std::memory_order_relaxed) > 0.5f;
-            if (ramp.flipTime != cachedFlipTime || ramp.overlap != cachedOverlap || locked != cachedLocked)
+            if ((moving && (ramp.flipTime != cachedFlipTime || ramp.overlap != cachedOverlap)) ||
+                locked != cachedLocked)
             {
                 cachedFlipTime = ramp.flipTime;
                 cachedOverlap = ramp.overlap;
@@ -209,10 +217,10 @@ void FlipEngine::process (float* const* channels, int numChannels, int numSample
             }
 
             if (left != nullptr)
-                left[i] = nextSample (leftRing.data(), h, left[i], inGain, outGain, inPeakLeft, outPeakLeft);
+                left[i] = nextSample (leftRecording, h, left[i], inGain, outGain, inPeakLeft, outPeakLeft);
             if (right != nullptr)
                 right[i] =
-                    nextSample (rightRing.data(), h, right[i], inGain, outGain, inPeakRight, outPeakRight);
+                    nextSample (rightRecording, h, right[i], inGain, outGain, inPeakRight, outPeakRight);
 
             advance (h, length, fadeStep);
 
