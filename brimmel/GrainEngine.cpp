@@ -89,8 +89,8 @@ MidiWrites midiWrites (const MidiEvent& event) noexcept
 }
 
 GrainEngine::GrainEngine()
-    : left (static_cast<std::size_t> (kRingLength), 0.0f)
-    , right (static_cast<std::size_t> (kRingLength), 0.0f)
+    : left (kRingLength)
+    , right (kRingLength)
 {
     copies[kInGain] = 0.5f;
     copies[kOutGain] = 0.5f;
@@ -103,8 +103,8 @@ void GrainEngine::prepare (double, int)
 
 void GrainEngine::reset() noexcept
 {
-    std::fill (left.begin(), left.end(), 0.0f);
-    std::fill (right.begin(), right.end(), 0.0f);
+    left.clear();
+    right.clear();
     voices.reset();
     counter = 0;
     filters = {};
@@ -204,6 +204,11 @@ void GrainEngine::process (float* const* channels, int numInputs, int numOutputs
             increments[r] =
                 (targets[r] - copies[static_cast<std::size_t> (kRamped[r])]) / static_cast<float> (n);
     }
+    // Held parameters skip the per-sample ramp: adding 0 changes no copy, except a -0 that it makes +0.
+    bool rampsMove = false;
+    for (std::size_t r = 0; r < kRamped.size(); ++r)
+        rampsMove = rampsMove || increments[r] != 0.0f ||
+                    std::signbit (copies[static_cast<std::size_t> (kRamped[r])]);
     for (const int index : { kFilterFreq, kFilterReson, kInGain, kOutGain })
         copies[static_cast<std::size_t> (index)] = stored (index);
 
@@ -231,6 +236,7 @@ void GrainEngine::process (float* const* channels, int numInputs, int numOutputs
     float outPeak[2] = { outPeaks[0].load (std::memory_order_relaxed),
                          outPeaks[1].load (std::memory_order_relaxed) };
 
+    const std::int64_t firstWrite = writeIndex;
     for (int i = 0; i < n; ++i)
     {
         const float inLeft = (in0 != nullptr ? in0[i] : 0.0f) * inGain;
@@ -246,10 +252,8 @@ void GrainEngine::process (float* const* channels, int numInputs, int numOutputs
 
         const float g = 2.0f * copies[kFeedback];
         if (stereoIn)
-            right[static_cast<std::size_t> (writeIndex)] =
-                recordSample (filters[1], lowPass, g * grains.right + inRight, bypass, dcR);
-        left[static_cast<std::size_t> (writeIndex)] =
-            recordSample (filters[0], lowPass, g * grains.left + inLeft, bypass, dcR);
+            right[writeIndex] = recordSample (filters[1], lowPass, g * grains.right + inRight, bypass, dcR);
+        left[writeIndex] = recordSample (filters[0], lowPass, g * grains.left + inLeft, bypass, dcR);
 
         const float m = copies[kWetDry];
         const float outLeft = ((1.0f - m) * inLeft + m * grains.left) * outGain;
@@ -263,8 +267,9 @@ void GrainEngine::process (float* const* channels, int numInputs, int numOutputs
 
         writeIndex = (writeIndex + 1) & kRingMask;
 
-        for (std::size_t r = 0; r < kRamped.size(); ++r)
-            copies[static_cast<std::size_t> (kRamped[r])] += increments[r];
+        if (rampsMove)
+            for (std::size_t r = 0; r < kRamped.size(); ++r)
+                copies[static_cast<std::size_t> (kRamped[r])] += increments[r];
 
         voices.retire (counter);
 
@@ -282,6 +287,10 @@ void GrainEngine::process (float* const* channels, int numInputs, int numOutputs
 
     for (std::size_t r = 0; r < kRamped.size(); ++r)
         copies[static_cast<std::size_t> (kRamped[r])] = targets[r];
+
+    left.wrote (firstWrite, n);
+    if (stereoIn)
+        right.wrote (firstWrite, n);
 
     for (int c = 0; c < 2; ++c)
     {

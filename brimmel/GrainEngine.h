@@ -2,13 +2,13 @@
 
 #include "brimmel/BrimmelParameters.h"
 #include "brimmel/GrainVoices.h"
+#include "frame/RecordingBuffer.h"
 
 #include <array>
 #include <atomic>
 #include <cstdint>
 #include <optional>
 #include <span>
-#include <vector>
 
 namespace brimmel
 {
@@ -54,14 +54,15 @@ public:
     static constexpr float kMeterDecay = 0.9f;
     static constexpr double kFallbackSampleRate = 44100.0;
 
-    /** Allocates both recordings, zeroed; copies at 0 except the two gains at 0.5, no scale step on. */
+    /** Maps both recordings as zero pages; copies at 0 except the two gains at 0.5, no scale step on. */
     GrainEngine();
 
     /** Clears the recordings and the running state, like reset(); neither argument is used. */
     void prepare (double sampleRate, int maxBlock);
 
-    /** Frees every voice, zeroes both recordings, the sample counter, the grain schedule and the filters;
-        keeps the write position, the scale steps, the parameter copies and the meters. */
+    /** Frees every voice, zeroes both recordings (what was written of them), the sample counter, the grain
+       schedule and the filters; keeps the write position, the scale steps, the parameter copies and the
+       meters. */
     void reset() noexcept;
 
     void seed (std::uint32_t state) noexcept { voices.seed (state); }
@@ -112,8 +113,8 @@ private:
     /** Takes the block's scale-step switches from the store into the flags and the step list. */
     void updateSteps (Store store) noexcept;
 
-    std::vector<float> left;
-    std::vector<float> right;
+    zt::RecordingBuffer left;
+    zt::RecordingBuffer right;
     std::int64_t writeIndex = 0;
     std::int64_t counter = 0;
 

@@ -8,11 +8,6 @@ namespace brimmel
 {
 namespace
 {
-constexpr double kRingSize = static_cast<double> (GrainVoices::kRingLength);
-
-/** 2π in single precision, as the window's phase is formed. */
-constexpr float kTwoPi = 6.2831855f;
-
 /** log2 (500) and log2 (0.02): the delay runs from 20 ms at "time" 0 to 10 s at "time" 1. */
 constexpr float kDelaySpan = 8.965784f;
 constexpr float kDelayFloor = -5.643856f;
@@ -67,36 +62,6 @@ float GrainVoices::delayTime (float t, double sampleRate, bool locked, double be
                                               : beat / std::trunc (beat / delay));
     }
     return d;
-}
-
-float GrainVoices::window (const Grain& grain, double now, double sampleRate) noexcept
-{
-    const auto raisedCosine = [&grain] (double sinceStart)
-    {
-        return static_cast<float> (
-            0.5 - 0.5 * std::cos (static_cast<double> (kTwoPi) * grain.windowRate * sinceStart));
-    };
-
-    if (!grain.hasFades || now <= grain.fadeInEnd)
-        return raisedCosine (now - grain.start);
-    if (now < grain.fadeOutStart)
-        return 1.0f;
-    return raisedCosine (now - grain.fadeOutStart - 0.05 * sampleRate);
-}
-
-double GrainVoices::wrapPosition (double position) noexcept
-{
-    if (position >= 0.0 && position < kRingSize)
-        return position;
-    if (position >= kRingSize && position < 2.0 * kRingSize)
-        return position - kRingSize;
-    if (!std::isfinite (position))
-        return 0.0;
-
-    // fmod is exact, so the wrapped position reads what the whole one would.
-    const double wrapped = std::fmod (position, kRingSize);
-    const double positive = wrapped < 0.0 ? wrapped + kRingSize : wrapped;
-    return positive < kRingSize ? positive : 0.0;
 }
 
 void GrainVoices::start (Grain& grain, const EngineCopies& copies, const VoiceContext& context, float delay,
@@ -209,9 +174,9 @@ GrainSum GrainVoices::next (EngineCopies& copies, const VoiceContext& context) n
             continue;
 
         const float w = window (grain, now, context.sampleRate);
-        const double whole = std::floor (grain.readPosition);
-        const auto i = static_cast<std::int64_t> (whole);
-        const auto fraction = static_cast<float> (grain.readPosition - whole);
+        // The read position lies in [0, ring length), where truncation is the floor.
+        const auto i = static_cast<std::int64_t> (grain.readPosition);
+        const auto fraction = static_cast<float> (grain.readPosition - static_cast<double> (i));
 
         const float gl = hermite (context.left, i, fraction) * w;
         const float gr = context.right != nullptr ? hermite (context.right, i, fraction) * w : gl;
@@ -223,11 +188,4 @@ GrainSum GrainVoices::next (EngineCopies& copies, const VoiceContext& context) n
     return sum;
 }
 
-void GrainVoices::retire (std::int64_t now) noexcept
-{
-    const auto t = static_cast<double> (now);
-    for (auto& grain : voices)
-        if (!(grain.end >= t) || grain.end == std::numeric_limits<double>::infinity())
-            grain.active = false;
-}
 } // namespace brimmel

@@ -1,9 +1,12 @@
 #pragma once
 
 #include "brimmel/BrimmelParameters.h"
+#include "brimmel/RaisedCosine.h"
 
 #include <array>
+#include <cmath>
 #include <cstdint>
+#include <limits>
 #include <span>
 
 namespace brimmel
@@ -115,6 +118,11 @@ public:
     std::int64_t lastStart() const noexcept { return lastStartTime; }
 
 private:
+    /** 2π in single precision, as the window's phase is formed. */
+    static constexpr float kTwoPi = 6.2831855f;
+
+    static constexpr double kRingSize = static_cast<double> (kRingLength);
+
     void start (Grain& grain, const EngineCopies& copies, const VoiceContext& context, float delay,
                 float half, float spacing) noexcept;
 
@@ -129,4 +137,40 @@ private:
     float cachedDelay = 0.0f;
     bool delayKnown = false;
 };
+// Inline, as the voices and the engine call these on every sample.
+
+inline float GrainVoices::window (const Grain& grain, double now, double sampleRate) noexcept
+{
+    const auto raisedCosine = [&grain] (double sinceStart)
+    { return RaisedCosine::of (static_cast<double> (kTwoPi) * grain.windowRate * sinceStart); };
+
+    if (!grain.hasFades || now <= grain.fadeInEnd)
+        return raisedCosine (now - grain.start);
+    if (now < grain.fadeOutStart)
+        return 1.0f;
+    return raisedCosine (now - grain.fadeOutStart - 0.05 * sampleRate);
+}
+
+inline double GrainVoices::wrapPosition (double position) noexcept
+{
+    if (position >= 0.0 && position < kRingSize)
+        return position;
+    if (position >= kRingSize && position < 2.0 * kRingSize)
+        return position - kRingSize;
+    if (!std::isfinite (position))
+        return 0.0;
+
+    // fmod is exact, so the wrapped position reads what the whole one would.
+    const double wrapped = std::fmod (position, kRingSize);
+    const double positive = wrapped < 0.0 ? wrapped + kRingSize : wrapped;
+    return positive < kRingSize ? positive : 0.0;
+}
+
+inline void GrainVoices::retire (std::int64_t now) noexcept
+{
+    const auto t = static_cast<double> (now);
+    for (auto& grain : voices)
+        if (!(grain.end >= t) || grain.end == std::numeric_limits<double>::infinity())
+            grain.active = false;
+}
 } // namespace brimmel

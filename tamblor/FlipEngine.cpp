@@ -41,8 +41,8 @@ float beatLength (std::optional<double> bpm, double sampleRate) noexcept
 } // namespace
 
 FlipEngine::FlipEngine()
-    : leftRing (static_cast<std::size_t> (kRingLength), 0.0f)
-    , rightRing (static_cast<std::size_t> (kRingLength), 0.0f)
+    : leftRing (kRingLength)
+    , rightRing (kRingLength)
 {
 }
 
@@ -53,8 +53,8 @@ void FlipEngine::prepare (double, int)
 
 void FlipEngine::reset() noexcept
 {
-    std::fill (leftRing.begin(), leftRing.end(), 0.0f);
-    std::fill (rightRing.begin(), rightRing.end(), 0.0f);
+    leftRing.clear();
+    rightRing.clear();
 }
 
 float FlipEngine::segmentLength (float t, float o, bool locked, float beat, double sampleRate) noexcept
@@ -92,55 +92,55 @@ float FlipEngine::segmentLength (float t, float o, bool locked, float beat, doub
     return length <= maxLength ? length : maxLength;
 }
 
-inline float FlipEngine::nextSample (float* ring, float in, float inGain, float outGain, float& inPeak,
-                                     float& outPeak) noexcept
+inline float FlipEngine::nextSample (float* ring, const Heads& h, float in, float inGain, float outGain,
+                                     float& inPeak, float& outPeak) noexcept
 {
     const float x = in * inGain;
     inPeak = std::max (inPeak, std::abs (x));
     // Recorded as silence, a sample that is not finite cannot come back from the ring for 2^21 samples; kept
     // within kLoudestRecorded, one played back at the largest output gain stays finite.
-    ring[writeIndex] = std::isfinite (x) ? std::clamp (x, -kLoudestRecorded, kLoudestRecorded) : 0.0f;
+    ring[h.writeIndex] = std::isfinite (x) ? std::clamp (x, -kLoudestRecorded, kLoudestRecorded) : 0.0f;
 
     // The fading-out term and the sum are taken in double precision.
-    const float fadingIn = ring[newIndex] * fade * outGain;
+    const float fadingIn = ring[h.newIndex] * h.fade * outGain;
     const auto y =
-        static_cast<float> (static_cast<double> (fadingIn) + (1.0 - static_cast<double> (fade)) *
-                                                                 static_cast<double> (ring[oldIndex]) *
+        static_cast<float> (static_cast<double> (fadingIn) + (1.0 - static_cast<double> (h.fade)) *
+                                                                 static_cast<double> (ring[h.oldIndex]) *
                                                                  static_cast<double> (outGain));
     outPeak = std::max (outPeak, std::abs (y));
     return y;
 }
 
-inline void FlipEngine::advance (float length, float fadeStep) noexcept
+inline void FlipEngine::advance (Heads& h, float length, float fadeStep) noexcept
 {
-    const float keptFade = std::min (fade + fadeStep, 1.0f);
+    const float keptFade = std::min (h.fade + fadeStep, 1.0f);
 
     // The length limit keeps steady segments clear of the ring's end; when the settings change mid-segment,
     // the segment still fading out could reach past it, so the next one starts early instead.
-    const bool fadingOutWouldWrap = keptFade < 1.0f && oldLag + 2 > kMaxLag;
+    const bool fadingOutWouldWrap = keptFade < 1.0f && h.oldLag + 2 > kMaxLag;
 
-    if (static_cast<float> (counter) >= length || fadingOutWouldWrap)
+    if (static_cast<float> (h.counter) >= length || fadingOutWouldWrap)
     {
-        oldIndex = newIndex - 1;
-        newIndex = writeIndex;
-        counter = 0;
-        oldLag = newLag + 2;
-        newLag = 1;
-        fade = std::min (fadeStep, 1.0f);
+        h.oldIndex = h.newIndex - 1;
+        h.newIndex = h.writeIndex;
+        h.counter = 0;
+        h.oldLag = h.newLag + 2;
+        h.newLag = 1;
+        h.fade = std::min (fadeStep, 1.0f);
     }
     else
     {
-        --newIndex;
-        --oldIndex;
-        ++counter;
-        newLag += 2;
-        oldLag += 2;
-        fade = keptFade;
+        --h.newIndex;
+        --h.oldIndex;
+        ++h.counter;
+        h.newLag += 2;
+        h.oldLag += 2;
+        h.fade = keptFade;
     }
 
-    newIndex &= kRingMask;
-    oldIndex &= kRingMask;
-    writeIndex = (writeIndex + 1) & kRingMask;
+    h.newIndex &= kRingMask;
+    h.oldIndex &= kRingMask;
+    h.writeIndex = (h.writeIndex + 1) & kRingMask;
 }
 
 void FlipEngine::process (float* const* channels, int numChannels, int numSamples, const FlipTargets& targets,
@@ -178,21 +178,34 @@ void FlipEngine::process (float* const* channels, int numChannels, int numSample
         float length = 0.0f;
         float fadeStep = 1.0f;
 
+        // The heads and the peaks live in locals for the block, so they stay in registers.
+        Heads h = heads;
+        const std::int64_t firstWrite = h.writeIndex;
+        float inPeakLeft = inPeak[0], inPeakRight = inPeak[1];
+        float outPeakLeft = outPeak[0], outPeakRight = outPeak[1];
+        float* const leftRecording = leftRing.data();
+        float* const rightRecording = rightRing.data();
+        // With every step exactly 0 the ramps hold still (adding 0 leaves a value as it was, or turns -0 into
+        // +0, which compares and computes alike), so after the first sample only tempo lock can move.
+        const bool held =
+            flipTimeStep == 0.0f && overlapStep == 0.0f && inGainStep == 0.0f && outGainStep == 0.0f;
         for (int i = 0; i < numSamples; ++i)
         {
-            if (ramp.inGain != cachedInGain)
+            const bool moving = !held || i == 0;
+            if (moving && ramp.inGain != cachedInGain)
             {
                 cachedInGain = ramp.inGain;
                 inGain = std::pow (10.0f, 2.0f * ramp.inGain - 1.0f);
             }
-            if (ramp.outGain != cachedOutGain)
+            if (moving && ramp.outGain != cachedOutGain)
             {
                 cachedOutGain = ramp.outGain;
                 outGain = std::pow (10.0f, 2.0f * ramp.outGain - 1.0f);
             }
 
             const bool locked = tempoLock.load (std::memory_order_relaxed) > 0.5f;
-            if (ramp.flipTime != cachedFlipTime || ramp.overlap != cachedOverlap || locked != cachedLocked)
+            if ((moving && (ramp.flipTime != cachedFlipTime || ramp.overlap != cachedOverlap)) ||
+                locked != cachedLocked)
             {
                 cachedFlipTime = ramp.flipTime;
                 cachedOverlap = ramp.overlap;
@@ -204,17 +217,28 @@ void FlipEngine::process (float* const* channels, int numChannels, int numSample
             }
 
             if (left != nullptr)
-                left[i] = nextSample (leftRing.data(), left[i], inGain, outGain, inPeak[0], outPeak[0]);
+                left[i] = nextSample (leftRecording, h, left[i], inGain, outGain, inPeakLeft, outPeakLeft);
             if (right != nullptr)
-                right[i] = nextSample (rightRing.data(), right[i], inGain, outGain, inPeak[1], outPeak[1]);
+                right[i] =
+                    nextSample (rightRecording, h, right[i], inGain, outGain, inPeakRight, outPeakRight);
 
-            advance (length, fadeStep);
+            advance (h, length, fadeStep);
 
             ramp.flipTime += flipTimeStep;
             ramp.overlap += overlapStep;
             ramp.inGain += inGainStep;
             ramp.outGain += outGainStep;
         }
+        heads = h;
+        inPeak[0] = inPeakLeft;
+        inPeak[1] = inPeakRight;
+        outPeak[0] = outPeakLeft;
+        outPeak[1] = outPeakRight;
+
+        if (left != nullptr)
+            leftRing.wrote (firstWrite, numSamples);
+        if (right != nullptr)
+            rightRing.wrote (firstWrite, numSamples);
     }
 
     previous = targets;

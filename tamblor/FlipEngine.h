@@ -1,9 +1,10 @@
 #pragma once
 
+#include "frame/RecordingBuffer.h"
+
 #include <atomic>
 #include <cstdint>
 #include <optional>
-#include <vector>
 
 namespace tamblor
 {
@@ -29,10 +30,10 @@ public:
         4,000 samples late and so read about 8,000 samples further back; 2^14 leaves twice that. */
     static constexpr std::int64_t kReachMargin = std::int64_t { 1 } << 14;
 
-    /** Allocates both rings, zeroed; indices, fade and meters start at 0, ramps at the default targets. */
+    /** Maps both rings as zero pages; indices, fade and meters start at 0, ramps at the default targets. */
     FlipEngine();
 
-    /** Clears both rings only; neither argument is used. */
+    /** Clears both rings only (what was written of them); neither argument is used. */
     void prepare (double sampleRate, int maxBlock);
 
     /** Clears both rings only, like prepare(). */
@@ -52,32 +53,39 @@ public:
     float outPeakRight() const noexcept { return outPeaks[1].load (std::memory_order_relaxed); }
 
     /** Samples since the current segment began: 0 right after the sample that started it. */
-    std::int64_t segmentCounter() const noexcept { return counter; }
+    std::int64_t segmentCounter() const noexcept { return heads.counter; }
 
 private:
+    /** Where the write and read heads are, how far the segment has run and the crossfade. */
+    struct Heads
+    {
+        std::int64_t writeIndex = 0;
+        std::int64_t newIndex = 0;
+        std::int64_t oldIndex = 0;
+        std::int64_t counter = 0;
+
+        /** How far behind the write index each read head will be on the next sample. */
+        std::int64_t newLag = 0;
+        std::int64_t oldLag = 0;
+
+        float fade = 0.0f;
+    };
+
     /** Length of the next segment in samples for ramped fliptime t and overlap o. */
     static float segmentLength (float t, float o, bool locked, float beat, double sampleRate) noexcept;
 
     /** Records one input sample into a ring and returns the crossfaded reversed output for it. */
-    float nextSample (float* ring, float in, float inGain, float outGain, float& inPeak,
-                      float& outPeak) noexcept;
+    static float nextSample (float* ring, const Heads& h, float in, float inGain, float outGain,
+                             float& inPeak, float& outPeak) noexcept;
 
     /** Moves the read heads and the fade on by one sample, starting a new segment when one is due. */
-    void advance (float length, float fadeStep) noexcept;
+    static void advance (Heads& h, float length, float fadeStep) noexcept;
 
-    std::vector<float> leftRing;
-    std::vector<float> rightRing;
+    zt::RecordingBuffer leftRing;
+    zt::RecordingBuffer rightRing;
 
-    std::int64_t writeIndex = 0;
-    std::int64_t newIndex = 0;
-    std::int64_t oldIndex = 0;
-    std::int64_t counter = 0;
-
-    /** How far behind the write index each read head will be on the next sample. */
-    std::int64_t newLag = 0;
-    std::int64_t oldLag = 0;
-
-    float fade = 0.0f;
+    /** Kept here between blocks; a block works on a local copy, which the recordings cannot alias. */
+    Heads heads;
     FlipTargets previous;
 
     std::atomic<float> inPeaks[2] { 0.0f, 0.0f };

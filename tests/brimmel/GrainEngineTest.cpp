@@ -1,8 +1,13 @@
 #include "brimmel/GrainEngine.h"
 #include "brimmel/BrimmelParameters.h"
 
+#include "ResidentPages.h"
+
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cmath>
@@ -338,4 +343,23 @@ TEST (GrainEngine, ZeroLengthBlocksOnlyDecayTheMetersAndSettleTheRamps)
     EXPECT_EQ (rig.engine->sampleCounter(), counter);
     EXPECT_EQ (rig.engine->copy (brimmel::kWetDry), 0.25f);
     EXPECT_FLOAT_EQ (rig.engine->inPeakLeft(), 0.9f * peak);
+}
+
+TEST (GrainEngine, RecordingsHoldMemoryOnlyWhereWrittenAndResetSilencesThem)
+{
+    Rig rig;
+    for (int channel = 0; channel < 2; ++channel)
+        EXPECT_EQ (zt::test::residentPages (rig.engine->recording (channel), GrainEngine::kRingLength), 0);
+
+    rig.runNoise (48000);
+    rig.engine->reset();
+    rig.engine->prepare (kRate, 512);
+    const auto page = sysconf (_SC_PAGESIZE) / static_cast<long> (sizeof (float));
+    for (int channel = 0; channel < 2; ++channel)
+    {
+        const float* recording = rig.engine->recording (channel);
+        EXPECT_LE (zt::test::residentPages (recording, GrainEngine::kRingLength), 48000 / page + 2);
+        EXPECT_EQ (std::count (recording, recording + GrainEngine::kRingLength, 0.0f),
+                   GrainEngine::kRingLength);
+    }
 }

@@ -1,0 +1,62 @@
+#include "brimmel/RaisedCosine.h"
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cstdint>
+#include <limits>
+#include <random>
+
+using brimmel::RaisedCosine;
+
+namespace
+{
+/** Counts the arguments whose window differs in any bit from the library form's. */
+struct Mismatches
+{
+    void check (double x)
+    {
+        const float fast = RaisedCosine::of (x);
+        const float library = RaisedCosine::library (x);
+        if (std::bit_cast<std::uint32_t> (fast) != std::bit_cast<std::uint32_t> (library) &&
+            !(std::isnan (fast) && std::isnan (library)))
+            if (count++ == 0)
+                first = x;
+    }
+
+    long count = 0;
+    double first = 0.0;
+};
+} // namespace
+
+TEST (RaisedCosine, GivesTheLibraryFormsFloatOnEveryWindowPhase)
+{
+    Mismatches mismatches;
+
+    // The phases grains of many lengths step through, as the voices form them, with fades and without.
+    constexpr double kTwoPi = static_cast<double> (6.2831855f);
+    for (const double length : { 2.0, 3.0, 17.0, 480.0, 761.5, 4799.0, 48000.0 / 10.0 * 0.999, 96001.0 })
+    {
+        const double rate = kTwoPi * (1.0 / length);
+        for (double since = -2.0; since <= length + 2.0; since += std::max (1.0, length / 40000.0))
+            mismatches.check (rate * since);
+    }
+
+    // Any angle across the fold and beyond it, tiny angles, and values that are no angle at all.
+    std::mt19937_64 generator (20240611);
+    std::uniform_real_distribution<double> angle (-8.0, 8.0);
+    for (int i = 0; i < 2000000; ++i)
+    {
+        const double x = angle (generator);
+        mismatches.check (x);
+        mismatches.check (x * 1e-4);
+        mismatches.check (x * 1e-9);
+    }
+    for (const double x :
+         { 0.0, -0.0, 7.2, -7.2, 7.2000001, 1e300, std::numeric_limits<double>::infinity(),
+           -std::numeric_limits<double>::infinity(), std::numeric_limits<double>::quiet_NaN(),
+           std::numeric_limits<double>::denorm_min() })
+        mismatches.check (x);
+
+    EXPECT_EQ (mismatches.count, 0) << "first at " << mismatches.first;
+}
