@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The main job: installs the build dependencies, builds every plug-in in Release and installs them
-# for the current user: VST3 bundles to ~/.vst3, LV2 bundles to ~/.lv2, Standalone apps to ~/.local/bin.
+# for the current user: VST3 bundles to ~/.vst3, LV2 bundles to ~/.lv2, Standalone apps and the renderer
+# zentrobel-render to ~/.local/bin.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 

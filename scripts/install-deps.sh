@@ -10,6 +10,7 @@ packages=(
     libxext-dev libxinerama-dev libxrandr-dev libxrender-dev libpng-dev libjpeg-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     lv2-dev lilv-utils sordi xvfb xauth sox clang-format
+    libsndfile1-dev
     fonts-roboto-unhinted
     clang libclang-rt-14-dev
 )

@@ -259,6 +259,49 @@ TEST (RenderPresets, Vst3PresetOfTheChunkLoadsLikeTheChunk)
 }
 
 //==============================================================================
+struct RepeatCase
+{
+    const char* plugin;
+    const char* first;
+    const char* second;
+    bool equal;
+};
+
+// clang-format off
+const RepeatCase kRepeatCases[] {
+    // brimmel's grains come from a generator that starts where --seed says (0 without it).
+    { "brimmel", "--seed 5 --set density=150%", "--seed 5 --set density=150%", true },
+    { "brimmel", "--seed 5 --set density=150%", "--seed 6 --set density=150%", false },
+    { "brimmel", "--set density=150%", "--seed 0 --set density=150%", true },
+    // lagwell's random shape starts from the same seed in every run of the renderer.
+    { "lagwell", "--set modshape=rand --set moddepth=60%", "--set modshape=rand --set moddepth=60%", true },
+    // The tempo reaches a tempo-locked plug-in through the play head, and nothing else.
+    { "tamblor", "--set tempolock=on --tempo 90", "--set tempolock=on --tempo 150", false },
+    { "tamblor", "--tempo 90", "--tempo 150", true },
+    { "lagwell", "--set timetempolock=on --set feedback=50% --tempo 90", "--set timetempolock=on --set feedback=50% --tempo 150", false },
+};
+// clang-format on
+
+TEST (RenderRepeatability, SeedAndTempoDecideTheRenderAndNothingElseVaries)
+{
+    TestFolder folder;
+    writeAudio (folder / "in.wav", noise (2, 48000.0, 48000));
+    for (const auto& row : kRepeatCases)
+    {
+        const auto render = [&] (const char* arguments, const char* name)
+        {
+            const auto result =
+                runRenderer (std::string (row.plugin) + " " + shellQuoted (folder / "in.wav") + " " +
+                             shellQuoted (folder / name) + " --tail 1s " + arguments);
+            EXPECT_EQ (result.exitCode, 0) << result.output;
+            return readAudio (folder / name).samples;
+        };
+        EXPECT_EQ (render (row.first, "a.wav") == render (row.second, "b.wav"), row.equal)
+            << row.plugin << " " << row.first << " against " << row.second;
+    }
+}
+
+//==============================================================================
 TEST (RenderFolders, EveryInputLandsInTheFolderAndOneBadInputFailsOnlyItself)
 {
     TestFolder folder;

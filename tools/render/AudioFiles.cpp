@@ -119,6 +119,8 @@ OutputFile::OutputFile (const std::filesystem::path& targetToWrite, int channels
         throw RenderError { "cannot write '" + target.string() + "': " + sf_strerror (nullptr) };
     // Floats beyond full scale stay as they are in float files; integer files are clipped below, counted.
     sf_command (file, SFC_SET_CLIPPING, nullptr, SF_FALSE);
+    // The peak chunk carries the time of writing; without it the same render gives the same bytes.
+    sf_command (file, SFC_SET_ADD_PEAK_CHUNK, nullptr, SF_FALSE);
 }
 
 OutputFile::~OutputFile()

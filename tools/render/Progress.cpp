@@ -35,7 +35,8 @@ double Progress::speed (std::int64_t done) const
 void Progress::update (std::int64_t done, std::int64_t expected)
 {
     const auto now = Clock::now();
-    if (!enabled || (drawn && now - lastDrawn < kRedrawInterval))
+    // The first picture waits one interval too, so the speed it shows is measured over more than a block.
+    if (!enabled || now - lastDrawn < kRedrawInterval)
         return;
     lastDrawn = now;
     drawn = true;

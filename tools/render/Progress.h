@@ -29,7 +29,7 @@ private:
     double sampleRate;
     bool enabled;
     Clock::time_point start = Clock::now();
-    Clock::time_point lastDrawn {};
+    Clock::time_point lastDrawn = start;
     bool drawn = false;
 };
 } // namespace render
