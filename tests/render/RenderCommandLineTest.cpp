@@ -302,6 +302,28 @@ TEST (RenderRepeatability, SeedAndTempoDecideTheRenderAndNothingElseVaries)
 }
 
 //==============================================================================
+/** The demo needs no input: the built-in signal (4 s of notes, 1 s of silence), each plug-in's render of it
+    with a 2 s tail, and with sox (which the install script brings) a picture of each. */
+TEST (RenderDemo, WritesTheSignalEachRenderAndAPictureOfEach)
+{
+    TestFolder folder;
+    const auto result = runRenderer ("--demo --quiet --out-dir " + shellQuoted (folder.path));
+    ASSERT_EQ (result.exitCode, 0) << result.output;
+    EXPECT_EQ (result.output, "");
+
+    EXPECT_EQ (readAudio (folder / "input.wav").frames(), 5 * 48000);
+    for (const std::string plugin : { "brimmel", "lagwell", "tamblor" })
+    {
+        const auto render = readAudio (folder / (plugin + ".wav"));
+        EXPECT_EQ (render.frames(), 7 * 48000) << plugin;
+        EXPECT_GT (*std::max_element (render.samples.begin(), render.samples.end()), 0.05f) << plugin;
+        const auto picture = folder / (plugin + ".png");
+        ASSERT_TRUE (std::filesystem::exists (picture)) << plugin;
+        EXPECT_GT (std::filesystem::file_size (picture), 5000u) << plugin;
+    }
+}
+
+//==============================================================================
 TEST (RenderFolders, EveryInputLandsInTheFolderAndOneBadInputFailsOnlyItself)
 {
     TestFolder folder;
