@@ -302,6 +302,52 @@ TEST (RenderRepeatability, SeedAndTempoDecideTheRenderAndNothingElseVaries)
 }
 
 //==============================================================================
+struct ContainerCase
+{
+    const char* name;
+    const char* arguments;
+    int format; // libsndfile's container and sample format
+};
+
+// clang-format off
+const ContainerCase kContainerCases[] {
+    { "out.wav",  "",          SF_FORMAT_WAV | SF_FORMAT_FLOAT },
+    { "out.wav",  "--bits 16", SF_FORMAT_WAV | SF_FORMAT_PCM_16 },
+    { "out.wav",  "--bits 24", SF_FORMAT_WAV | SF_FORMAT_PCM_24 },
+    { "out.aiff", "",          SF_FORMAT_AIFF | SF_FORMAT_FLOAT },
+    { "out.aif",  "--bits 16", SF_FORMAT_AIFF | SF_FORMAT_PCM_16 },
+    { "out.flac", "",          SF_FORMAT_FLAC | SF_FORMAT_PCM_24 },
+    { "out.flac", "--bits 16", SF_FORMAT_FLAC | SF_FORMAT_PCM_16 },
+    { "out.ogg",  "",          SF_FORMAT_OGG | SF_FORMAT_VORBIS },
+    { "OUT.WAV",  "",          SF_FORMAT_WAV | SF_FORMAT_FLOAT },
+};
+// clang-format on
+
+/** The output's container follows its name; its samples are float unless --bits asks for integers. */
+TEST (RenderContainers, OutputTypeFollowsTheNameAndSamplesFollowBits)
+{
+    TestFolder folder;
+    writeAudio (folder / "in.wav", noise (1, 44100.0, 44100));
+    for (const auto& row : kContainerCases)
+    {
+        const auto result = runRenderer ("tamblor " + shellQuoted (folder / "in.wav") + " " +
+                                         shellQuoted (folder / row.name) + " --tail 0 " + row.arguments);
+        ASSERT_EQ (result.exitCode, 0) << row.name << " " << row.arguments << ": " << result.output;
+
+        SF_INFO info {};
+        SNDFILE* file = sf_open ((folder / row.name).c_str(), SFM_READ, &info);
+        ASSERT_NE (file, nullptr) << row.name;
+        sf_close (file);
+        EXPECT_EQ (info.format & (SF_FORMAT_TYPEMASK | SF_FORMAT_SUBMASK), row.format)
+            << row.name << " " << row.arguments;
+        EXPECT_EQ (info.channels, 1);
+        EXPECT_EQ (info.samplerate, 44100);
+        EXPECT_EQ (info.frames, 44100) << row.name;
+        std::filesystem::remove (folder / row.name);
+    }
+}
+
+//==============================================================================
 /** The demo needs no input: the built-in signal (4 s of notes, 1 s of silence), each plug-in's render of it
     with a 2 s tail, and with sox (which the install script brings) a picture of each. */
 TEST (RenderDemo, WritesTheSignalEachRenderAndAPictureOfEach)
