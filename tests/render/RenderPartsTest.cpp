@@ -222,6 +222,27 @@ TEST (RenderTail, AutomaticIsBoundedWhenTheOutputNeverFallsSilent)
         << "the user is told when the bound is the renderer's own";
 }
 
+/** A render stopped half-way (as Ctrl-C stops it) leaves no output and no temporary file. */
+TEST (RenderInterruption, StoppedRenderLeavesNothingBehind)
+{
+    TestFolder folder;
+    writeAudio (folder / "in.wav", noise (2, 48000.0, 48000));
+    volatile std::sig_atomic_t stop = 0;
+    RenderWatch watch;
+    watch.stop = &stop;
+    watch.afterBlock = [&] (zt::FrameProcessor&, std::int64_t start, int)
+    {
+        if (start >= 24000)
+            stop = 1;
+    };
+    RenderJob job;
+    job.input = folder / "in.wav";
+    job.output = folder / "out.wav";
+    const auto processor = findPlugin ("tamblor").create();
+    EXPECT_THROW (renderFile (*processor, job, watch), Interrupted);
+    EXPECT_EQ (folder.fileNames(), std::vector<std::string> { "in.wav" });
+}
+
 //==============================================================================
 /** An output that is not committed leaves the target as it was and no temporary file behind. */
 TEST (RenderOutputFile, UnfinishedOutputLeavesTheOldFileAndNothingElse)

@@ -132,6 +132,9 @@ RenderResult renderFile (zt::FrameProcessor& processor, const RenderJob& job, co
     bool finished = false;
     while (!finished)
     {
+        if (watch.stop != nullptr && *watch.stop != 0)
+            throw Interrupted {};
+
         // A block ends where the next MIDI message falls, so the message acts from its own sample on.
         auto length = static_cast<std::int64_t> (kBlockSize);
         if (nextMessage < messages.size() && messages[nextMessage].sample > position)

@@ -5,6 +5,7 @@
 
 #include "frame/FrameProcessor.h"
 
+#include <csignal>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -66,6 +67,14 @@ struct RenderWatch
 {
     std::function<void (std::int64_t done, std::int64_t expected)> progress;
     std::function<void (zt::FrameProcessor& processor, std::int64_t blockStart, int numSamples)> afterBlock;
+
+    /** Set (from a signal handler, say) to stop the render: it then throws an Interrupted. */
+    const volatile std::sig_atomic_t* stop = nullptr;
+};
+
+/** A render stopped from outside; its output was not written. */
+struct Interrupted
+{
 };
 
 /** Opens the input, sets the processor's channels and sample rate for it, plays the input and the tail

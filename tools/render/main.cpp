@@ -9,6 +9,7 @@
 #include "tools/render/Progress.h"
 #include "tools/render/Renderer.h"
 
+#include <csignal>
 #include <cstdio>
 #include <unistd.h>
 
@@ -18,6 +19,15 @@ namespace
 {
 constexpr int kExitFailed = 1;
 constexpr int kExitUsage = 2;
+constexpr int kExitInterrupted = 130;
+
+/** Set by Ctrl-C or a termination request: the render under way stops and removes its unfinished output. */
+volatile std::sig_atomic_t stopRequested = 0;
+
+void requestStop (int)
+{
+    stopRequested = 1;
+}
 
 /** A processor of the plug-in with everything the command line sets: preset, values, seed. */
 std::unique_ptr<zt::FrameProcessor> configuredProcessor (const Plugin& plugin, const Options& options)
@@ -130,6 +140,7 @@ int run (const Options& options)
             const auto processor = configuredProcessor (plugin, options);
             std::optional<Progress> progress;
             RenderWatch watch;
+            watch.stop = &stopRequested;
             watch.progress = [&] (std::int64_t done, std::int64_t expected)
             {
                 if (!progress)
@@ -160,6 +171,12 @@ int run (const Options& options)
             std::fprintf (stderr, "zentrobel-render: %s\n", error.message.c_str());
             ++failures;
         }
+        catch (const Interrupted&)
+        {
+            std::fprintf (stderr, "\nzentrobel-render: interrupted; %s was not written\n",
+                          job.output.c_str());
+            return kExitInterrupted;
+        }
     }
     return failures == 0 ? 0 : kExitFailed;
 }
@@ -168,6 +185,8 @@ int run (const Options& options)
 
 int main (int argc, char* argv[])
 {
+    std::signal (SIGINT, render::requestStop);
+    std::signal (SIGTERM, render::requestStop);
     try
     {
         const std::vector<std::string> arguments (argv + 1, argv + argc);
