@@ -107,13 +107,14 @@ TEST_P (RenderRefusedValues, SayWhatTheParameterTakes)
 INSTANTIATE_TEST_SUITE_P (Table, RenderRefusedValues, ::testing::ValuesIn (kRefusedCases));
 
 //==============================================================================
-/** A standard MIDI file of one track: a tempo of 100 beats per minute (0.6 s a beat at 960 ticks a beat),
-    note 61 from beat 1 to beat 2, note 67 from beat 1.5 on. */
+/** A standard MIDI file of one track at 100 beats per minute (0.6 s a beat, 960 ticks a beat): note 61 from
+    beat 1 to beat 2, note 64 ten ticks after note 61 (less than a block later), note 67 from beat 1.5 on. */
 void writeMidiFile (const std::filesystem::path& path)
 {
     juce::MidiMessageSequence track;
     track.addEvent (juce::MidiMessage::tempoMetaEvent (600000), 0.0);
     track.addEvent (juce::MidiMessage::noteOn (1, 61, static_cast<juce::uint8> (100)), 960.0);
+    track.addEvent (juce::MidiMessage::noteOn (1, 64, static_cast<juce::uint8> (100)), 970.0);
     track.addEvent (juce::MidiMessage::noteOn (1, 67, static_cast<juce::uint8> (100)), 1440.0);
     track.addEvent (juce::MidiMessage::noteOff (1, 61), 1920.0);
     juce::MidiFile file;
@@ -146,19 +147,24 @@ TEST (RenderMidi, NotesSwitchBrimmelsStepsFromTheirOwnSampleOn)
     };
     renderFile (*processor, job, watch);
 
-    // Beat 1 is 0.6 s (sample 28800), beat 1.5 0.9 s (43200), beat 2 1.2 s (57600).
+    // Sample from which each list of steps holds, in the order the notes switched them on.
+    const std::vector<std::pair<std::int64_t, std::vector<int>>> expected {
+        { 0, {} },
+        { 28800, { 1 } },       // beat 1: 0.6 s
+        { 29100, { 1, 4 } },    // ten ticks later: 0.60625 s
+        { 43200, { 1, 4, 7 } }, // beat 1.5: 0.9 s
+        { 57600, { 4, 7 } },    // beat 2: 1.2 s
+    };
     for (const auto& [start, steps] : stepsAfterBlock)
     {
-        std::vector<int> expected;
-        if (start >= 28800 && start < 57600)
-            expected.push_back (1);
-        if (start >= 43200)
-            expected.push_back (7);
-        EXPECT_EQ (steps, expected) << "block from sample " << start;
+        auto holding = expected.begin();
+        while (std::next (holding) != expected.end() && std::next (holding)->first <= start)
+            ++holding;
+        EXPECT_EQ (steps, holding->second) << "block from sample " << start;
     }
-    for (const std::int64_t edge : { 28800, 43200, 57600 })
+    for (const auto& [edge, steps] : expected)
         EXPECT_EQ (stepsAfterBlock.count (edge), 1u) << "no block starts at sample " << edge;
-    EXPECT_EQ (processor->getParameter (brimmel::kOctave), 0.5f) << "notes 61 and 67 lie in octave 0";
+    EXPECT_EQ (processor->getParameter (brimmel::kOctave), 0.5f) << "notes 61, 64 and 67 lie in octave 0";
 }
 
 //==============================================================================

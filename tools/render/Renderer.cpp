@@ -135,13 +135,14 @@ RenderResult renderFile (zt::FrameProcessor& processor, const RenderJob& job, co
         if (watch.stop != nullptr && *watch.stop != 0)
             throw Interrupted {};
 
-        // A block ends where the next MIDI message falls, so the message acts from its own sample on.
-        auto length = static_cast<std::int64_t> (kBlockSize);
-        if (nextMessage < messages.size() && messages[nextMessage].sample > position)
-            length = std::min (length, messages[nextMessage].sample - position);
+        // The messages due now open the block, and the block ends where the next one falls, so every message
+        // acts from its own sample on.
         midi.clear();
         for (; nextMessage < messages.size() && messages[nextMessage].sample <= position; ++nextMessage)
             midi.addEvent (messages[nextMessage].message, 0);
+        auto length = static_cast<std::int64_t> (kBlockSize);
+        if (nextMessage < messages.size())
+            length = std::min (length, messages[nextMessage].sample - position);
 
         std::int64_t got = 0;
         if (!inputEnd)
