@@ -4,7 +4,6 @@
 #include "tools/render/Plugins.h"
 
 #include <cmath>
-#include <cstdlib>
 
 namespace render
 {
@@ -12,18 +11,6 @@ namespace
 {
 constexpr double kLowestTempo = 20.0;
 constexpr double kHighestTempo = 999.0;
-
-std::optional<double> parseNumber (const std::string& text)
-{
-    if (text.empty())
-        return std::nullopt;
-    char* end = nullptr;
-    const auto value = std::strtod (text.c_str(), &end);
-    if (end != text.c_str() + text.size() || !std::isfinite (value) ||
-        text.find_first_of ("xXpP") != std::string::npos)
-        return std::nullopt;
-    return value;
-}
 
 Tail parseTail (const std::string& text)
 {

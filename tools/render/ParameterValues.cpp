@@ -278,6 +278,14 @@ Setting parseSetting (zt::FrameProcessor& processor, const std::string& text)
     return setting;
 }
 
+std::optional<double> parseNumber (const std::string& text)
+{
+    const auto split = splitNumber (text);
+    if (!split || !split->second.empty() || text.find_first_of (" \t") != std::string::npos)
+        return std::nullopt;
+    return split->first;
+}
+
 std::optional<double> parseSeconds (const std::string& text)
 {
     return readScaled (trimmed (text), Unit::seconds);

@@ -24,6 +24,9 @@ Setting parseSetting (zt::FrameProcessor& processor, const std::string& text);
 /** Stores a parsed setting in the processor's parameter store. */
 void apply (zt::FrameProcessor& processor, const Setting& setting);
 
+/** A plain decimal number that makes up the whole text; nothing otherwise. */
+std::optional<double> parseNumber (const std::string& text);
+
 /** A length of time: "3s", "500ms" or a bare number of seconds; nothing when the text is not one. */
 std::optional<double> parseSeconds (const std::string& text);
 
