@@ -1,5 +1,6 @@
 // The renderer plays a plug-in exactly as a host plays its VST3 build: zthost loads the bundle, sets the
-// same normalised values, plays its test signal in blocks of the same size and writes what it heard.
+// same normalised values, plays its test signal in blocks of the same size and writes what it heard, and the
+// preset a host saves of those settings renders the same.
 
 #include "RenderTestSupport.h"
 
@@ -36,7 +37,7 @@ class RenderAgainstHost : public ::testing::TestWithParam<HostCase>
 {
 };
 
-TEST_P (RenderAgainstHost, RendersBitForBitWhatTheVst3BuildPlaysInAHost)
+TEST_P (RenderAgainstHost, RendersBitForBitWhatTheVst3BuildPlaysInAHostFromSettingsOrItsPreset)
 {
     const auto& row = GetParam();
     const auto bundles = vst3Bundles();
@@ -58,14 +59,23 @@ TEST_P (RenderAgainstHost, RendersBitForBitWhatTheVst3BuildPlaysInAHost)
                                      " " + shellQuoted (folder / "render.wav") + renderValues + " --tail 0");
     ASSERT_EQ (render.exitCode, 0) << render.output;
 
+    // The host's own preset of the same settings, as a user would save it, renders the same.
+    const auto fromPreset = runRenderer (std::string (row.plugin) + " " + shellQuoted (folder / "input.wav") +
+                                         " " + shellQuoted (folder / "preset.wav") + " --tail 0 --preset " +
+                                         shellQuoted (folder / "state.vstpreset"));
+    ASSERT_EQ (fromPreset.exitCode, 0) << fromPreset.output;
+
     const auto heard = readAudio (folder / "output.wav");
-    const auto rendered = readAudio (folder / "render.wav");
-    ASSERT_EQ (rendered.channels, heard.channels);
-    ASSERT_EQ (rendered.frames(), heard.frames());
-    size_t differing = 0;
-    for (size_t i = 0; i < heard.samples.size(); ++i)
-        differing += heard.samples[i] != rendered.samples[i] ? 1 : 0;
-    EXPECT_EQ (differing, 0u) << "of " << heard.samples.size() << " samples";
+    for (const auto* name : { "render.wav", "preset.wav" })
+    {
+        const auto rendered = readAudio (folder / name);
+        ASSERT_EQ (rendered.channels, heard.channels) << name;
+        ASSERT_EQ (rendered.frames(), heard.frames()) << name;
+        size_t differing = 0;
+        for (size_t i = 0; i < heard.samples.size(); ++i)
+            differing += heard.samples[i] != rendered.samples[i] ? 1 : 0;
+        EXPECT_EQ (differing, 0u) << name << ": of " << heard.samples.size() << " samples";
+    }
 }
 
 // clang-format off

@@ -58,7 +58,9 @@ a state round trip (save, change every parameter, restore, compare what the host
                        processing, normalised as the host sees it (LV2 hosts map the user-unit
                        range linearly)
   --write-audio dir    write the test signal and the plug-in's output as dir/input.wav and
-                       dir/output.wav (32-bit float), to compare with a render made elsewhere
+                       dir/output.wav (32-bit float), and of a VST3 build the state after the
+                       settings as the host saves it in a preset, dir/state.vstpreset, to compare
+                       with a render made elsewhere
   --editor ms          open the plug-in's editor during the round trip and keep the message loop
                        running for ms milliseconds after the restore (needs a display)
   --torture seed       instead of the report, play the seeded torture episodes through the format
@@ -642,6 +644,7 @@ private:
             again.fill (inputAudio);
             writeAudio (inputAudio, options.audioFolder->getChildFile ("input.wav"));
             writeAudio (outputAudio, options.audioFolder->getChildFile ("output.wav"));
+            writeVst3Preset (options.audioFolder->getChildFile ("state.vstpreset"));
         }
         std::printf ("audio       %d blocks of %d frames at %g Hz, stereo\n", blocks, kBlockSize,
                      kSampleRate);
@@ -649,6 +652,20 @@ private:
         std::printf ("  output    %s\n", output.describe().toRawUTF8());
         if (output.nonFinite > 0)
             findings.add ("the output holds " + juce::String (output.nonFinite) + " non-finite samples");
+    }
+
+    /** The state as a VST3 host saves it in a preset file; nothing for an LV2 build. */
+    void writeVst3Preset (const juce::File& file)
+    {
+        struct PresetOfClient final : juce::ExtensionsVisitor
+        {
+            void visitVST3Client (const VST3Client& client) override { preset = client.getPreset(); }
+            juce::MemoryBlock preset;
+        } visitor;
+        instance->getExtensions (visitor);
+        if (!visitor.preset.isEmpty() &&
+            !file.replaceWithData (visitor.preset.getData(), visitor.preset.getSize()))
+            throw HostError { "cannot write " + file.getFullPathName() };
     }
 
     static void writeAudio (const juce::AudioBuffer<float>& audio, const juce::File& file)
