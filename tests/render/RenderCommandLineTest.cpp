@@ -376,15 +376,26 @@ TEST (RenderFolders, EveryInputLandsInTheFolderAndOneBadInputFailsOnlyItself)
     writeAudio (folder / "a.wav", noise (2, 48000.0, 4800));
     writeAudio (folder / "b.flac", noise (1, 48000.0, 4800)); // no float in FLAC: written with 24 bits
     std::ofstream (folder / "c.wav") << "not audio";
+    {
+        // A type the renderer reads but does not write: its output becomes WAV.
+        SF_INFO info { 0, 48000, 1, SF_FORMAT_AU | SF_FORMAT_FLOAT, 0, 0 };
+        SNDFILE* file = sf_open ((folder / "d.au").c_str(), SFM_WRITE, &info);
+        ASSERT_NE (file, nullptr);
+        const auto samples = noise (1, 48000.0, 4800).samples;
+        sf_writef_float (file, samples.data(), 4800);
+        sf_close (file);
+    }
 
-    const auto result = runRenderer ("tamblor " + shellQuoted (folder / "a.wav") + " " +
-                                     shellQuoted (folder / "c.wav") + " " + shellQuoted (folder / "b.flac") +
-                                     " --tail 0 --out-dir " + shellQuoted (folder / "out"));
+    const auto result =
+        runRenderer ("tamblor " + shellQuoted (folder / "a.wav") + " " + shellQuoted (folder / "c.wav") +
+                     " " + shellQuoted (folder / "b.flac") + " " + shellQuoted (folder / "d.au") +
+                     " --tail 0 --out-dir " + shellQuoted (folder / "out"));
 
     EXPECT_EQ (result.exitCode, 1);
     EXPECT_NE (result.output.find ("c.wav"), std::string::npos) << result.output;
     EXPECT_EQ (readAudio (folder / "out/a.wav").frames(), 4800);
     EXPECT_EQ (readAudio (folder / "out/b.flac").frames(), 4800);
+    EXPECT_EQ (readAudio (folder / "out/d.wav").frames(), 4800);
     EXPECT_FALSE (std::filesystem::exists (folder / "out/c.wav"));
 }
 

@@ -28,14 +28,21 @@ constexpr std::array kContainers {
     Container { ".aiff", SF_FORMAT_AIFF, true, true },
 };
 
-const Container& containerFor (const std::filesystem::path& target)
+const Container* findContainer (const std::filesystem::path& target)
 {
     auto extension = target.extension().string();
     std::transform (extension.begin(), extension.end(), extension.begin(),
                     [] (unsigned char c) { return static_cast<char> (std::tolower (c)); });
     for (const auto& container : kContainers)
         if (extension == container.extension)
-            return container;
+            return &container;
+    return nullptr;
+}
+
+const Container& containerFor (const std::filesystem::path& target)
+{
+    if (const auto* container = findContainer (target))
+        return *container;
     throw RenderError { "cannot tell the file type of '" + target.string() +
                         "': name it .wav, .flac, .ogg, .aif or .aiff" };
 }
@@ -82,6 +89,11 @@ std::int64_t InputFile::read (float* interleaved, std::int64_t numFrames)
     if (sf_error (file) != SF_ERR_NO_ERROR)
         throw RenderError { "cannot read '" + path.string() + "': " + sf_strerror (file) };
     return got;
+}
+
+bool OutputFile::knowsContainer (const std::filesystem::path& target)
+{
+    return findContainer (target) != nullptr;
 }
 
 void OutputFile::checkTarget (const std::filesystem::path& target, SampleFormat format)

@@ -60,6 +60,9 @@ public:
     /** Samples that had to be clipped to fit the integer sample size. */
     std::int64_t clippedSamples() const noexcept { return clipped; }
 
+    /** Whether the name's extension is one of the containers we write. */
+    static bool knowsContainer (const std::filesystem::path& target);
+
     /** Checks that a target name has a container we write, without opening anything. */
     static void checkTarget (const std::filesystem::path& target, SampleFormat format);
 

@@ -111,7 +111,8 @@ Ogg Vorbis and AIFF (the output's type follows its name); mono or stereo as the 
   --tail auto|T|0      after the input: until the output stays below -90 dBFS for 1 s (auto, the
                        default, bounded by the plug-in's tail), a fixed length T (3s, 500ms), or none
   --bits 16|24         integer samples with dither; float samples are the default (FLAC: 24 bits)
-  --out-dir D          write each input to D under its own name (D is created)
+  --out-dir D          write each input to D under its own name (D is created; inputs of a type
+                       the renderer does not write, such as .mp3, become .wav)
   --list               show every parameter: name, range and units, default, value
   --demo               write a built-in signal through each plug-in to a folder (default
                        zentrobel-demo), with spectrograms of before and after when sox is installed

@@ -53,8 +53,13 @@ std::vector<RenderJob> plannedJobs (const Options& options)
         if (options.files.empty())
             throw RenderError { "--out-dir needs at least one input file" };
         for (const auto& input : options.files)
-            files.emplace_back (input, std::filesystem::path (*options.outDir) /
-                                           std::filesystem::path (input).filename());
+        {
+            // Each input keeps its name, and its type where we write that type; WAV otherwise.
+            auto output = std::filesystem::path (*options.outDir) / std::filesystem::path (input).filename();
+            if (!OutputFile::knowsContainer (output))
+                output.replace_extension (".wav");
+            files.emplace_back (input, output);
+        }
     }
     else if (options.files.size() == 2)
         files.emplace_back (options.files[0], options.files[1]);
