@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The main job: installs the build dependencies, builds every plug-in in Release and installs them
 # for the current user: VST3 bundles to ~/.vst3, LV2 bundles to ~/.lv2, VST2 objects to ~/.vst, Standalone
-# apps to ~/.local/bin. With --uninstall it removes them again (scripts/uninstall.sh).
+# apps and the renderer zentrobel-render to ~/.local/bin. With --uninstall it removes them again
+# (scripts/uninstall.sh).
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 

@@ -30,6 +30,9 @@ while IFS= read -r -d '' artefacts; do
     for object in "$artefacts"/VST/*.so; do [ -f "$object" ] && replace "$object" "$prefix_home/.vst"; done
     for app in "$artefacts"/Standalone/*; do [ -f "$app" ] && [ -x "$app" ] && replace "$app" "$prefix_home/.local/bin"; done
 done < <(find "$build_dir" -type d -path '*_artefacts/Release' -print0)
+# The command-line renderer goes beside the Standalone apps.
+renderer="$build_dir/tools/render/zentrobel-render"
+[ -f "$renderer" ] && [ -x "$renderer" ] && replace "$renderer" "$prefix_home/.local/bin"
 
 if [ "$installed" -eq 0 ]; then
     echo "$(basename "$0"): no built plug-ins found in '$build_dir'" >&2
@@ -37,5 +40,5 @@ if [ "$installed" -eq 0 ]; then
 fi
 case ":$PATH:" in
     *":$prefix_home/.local/bin:"*) ;;
-    *) echo "note: $prefix_home/.local/bin is not on PATH; start the Standalone apps from there" ;;
+    *) echo "note: $prefix_home/.local/bin is not on PATH; start the Standalone apps and zentrobel-render from there" ;;
 esac

@@ -2,10 +2,12 @@
 // reports what a host sees: the description, every parameter, the audio it makes and the state round trip.
 //
 //   zthost <bundle.vst3 | lv2-bundle-dir | lv2-uri> [--check] [--set name=normalised]... [--editor ms]
+//          [--write-audio dir]
 //   zthost <bundle.vst3 | lv2-bundle-dir | lv2-uri> --torture seed [--episodes n] [--blocks n]
 
 #include "Torture.h"
 
+#include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <X11/Xlib.h>
@@ -44,7 +46,7 @@ constexpr int kExitUsage = 2;
 
 constexpr const char* kUsage =
     "usage: zthost <bundle.vst3 | lv2-bundle-dir | lv2-uri> [--check] [--set name=normalised]... "
-    "[--editor ms] | --torture seed [--episodes n] [--blocks n]";
+    "[--editor ms] [--write-audio dir] | --torture seed [--episodes n] [--blocks n]";
 
 constexpr const char* kHelp = R"(
 Loads a plug-in through the framework's VST3 or LV2 hosting and reports what a host sees: the
@@ -55,6 +57,10 @@ a state round trip (save, change every parameter, restore, compare what the host
   --set name=value     set a parameter (by name or host ID) to a value from 0 to 1 before
                        processing, normalised as the host sees it (LV2 hosts map the user-unit
                        range linearly)
+  --write-audio dir    write the test signal and the plug-in's output as dir/input.wav and
+                       dir/output.wav (32-bit float), and of a VST3 build the state after the
+                       settings as the host saves it in a preset, dir/state.vstpreset, to compare
+                       with a render made elsewhere
   --editor ms          open the plug-in's editor during the round trip and keep the message loop
                        running for ms milliseconds after the restore (needs a display)
   --torture seed       instead of the report, play the seeded torture episodes through the format
@@ -82,6 +88,7 @@ struct Options
     bool check = false;
     std::vector<std::pair<juce::String, float>> settings;
     std::optional<int> editorMilliseconds;
+    std::optional<juce::File> audioFolder;
     std::optional<std::uint64_t> tortureSeed;
     int tortureEpisodes = 3;
     int tortureBlocks = 60;
@@ -128,6 +135,12 @@ Options parseArguments (const juce::StringArray& args)
             if (++i == args.size())
                 throw UsageError { "--set needs name=value" };
             options.settings.push_back (parseSetting (args[i]));
+        }
+        else if (arg == "--write-audio")
+        {
+            if (++i == args.size())
+                throw UsageError { "--write-audio needs a folder" };
+            options.audioFolder = juce::File::getCurrentWorkingDirectory().getChildFile (args[i]);
         }
         else if (arg == "--editor")
         {
@@ -620,8 +633,23 @@ private:
     {
         Levels input, output;
         const auto blocks = static_cast<int> (std::ceil (kSignalSeconds * kSampleRate / kBlockSize));
+        juce::AudioBuffer<float> inputAudio (kNumChannels, blocks * kBlockSize);
+        juce::AudioBuffer<float> outputAudio (kNumChannels, blocks * kBlockSize);
         for (int b = 0; b < blocks; ++b)
+        {
             processBlock (input, output);
+            // The block's output is left in the buffer; the input is made again below.
+            for (int channel = 0; channel < kNumChannels; ++channel)
+                outputAudio.copyFrom (channel, b * kBlockSize, buffer, channel, 0, kBlockSize);
+        }
+        if (options.audioFolder)
+        {
+            TestSignal again;
+            again.fill (inputAudio);
+            writeAudio (inputAudio, options.audioFolder->getChildFile ("input.wav"));
+            writeAudio (outputAudio, options.audioFolder->getChildFile ("output.wav"));
+            writeVst3Preset (options.audioFolder->getChildFile ("state.vstpreset"));
+        }
         std::printf ("audio       %d blocks of %d frames at %g Hz, stereo\n", blocks, kBlockSize,
                      kSampleRate);
         std::printf ("  input     %s\n", input.describe().toRawUTF8());
@@ -649,6 +677,34 @@ private:
             findings.add ("the plug-in takes MIDI but a note-on changed nothing in its state");
         instance->setStateInformation (before.getData(), static_cast<int> (before.getSize()));
         processBlock();
+    }
+
+    /** The state as a VST3 host saves it in a preset file; nothing for an LV2 build. */
+    void writeVst3Preset (const juce::File& file)
+    {
+        struct PresetOfClient final : juce::ExtensionsVisitor
+        {
+            void visitVST3Client (const VST3Client& client) override { preset = client.getPreset(); }
+            juce::MemoryBlock preset;
+        } visitor;
+        instance->getExtensions (visitor);
+        if (!visitor.preset.isEmpty() &&
+            !file.replaceWithData (visitor.preset.getData(), visitor.preset.getSize()))
+            throw HostError { "cannot write " + file.getFullPathName() };
+    }
+
+    static void writeAudio (const juce::AudioBuffer<float>& audio, const juce::File& file)
+    {
+        if (!file.getParentDirectory().createDirectory() || !file.deleteFile())
+            throw HostError { "cannot write " + file.getFullPathName() };
+        juce::WavAudioFormat wav;
+        auto stream = std::make_unique<juce::FileOutputStream> (file);
+        std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (
+            stream.get(), kSampleRate, static_cast<unsigned int> (audio.getNumChannels()), 32, {}, 0));
+        if (writer != nullptr)
+            stream.release(); // the writer owns it now
+        if (writer == nullptr || !writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples()))
+            throw HostError { "cannot write " + file.getFullPathName() };
     }
 
     void openEditor()
