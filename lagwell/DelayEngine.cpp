@@ -51,6 +51,18 @@ float beatsPerSecond (std::optional<double> bpm) noexcept
     return bps >= kSlowestBeatsPerSecond && bps <= std::numeric_limits<float>::max() ? bps : 1.0f;
 }
 
+/** A gain from its normalised value: -20 dB to +20 dB as a linear factor. */
+float gainFor (float v) noexcept
+{
+    return std::pow (10.0f, 2.0f * v - 1.0f);
+}
+
+/** The base delay in samples: 1 ms to 5 s for "time" 0 to 1. */
+float baseDelayFor (float time, double fs) noexcept
+{
+    return static_cast<float> (fs * std::exp2 (12.28771 * static_cast<double> (time) - 9.965784));
+}
+
 /** The resonant low-pass for normalised cutoff v and resonance q. */
 Biquad::Coefficients lowpassFor (double v, double q, double fs) noexcept
 {
@@ -91,8 +103,6 @@ DelayEngine::DelayEngine (std::uint64_t seed)
     , triangle (Waveforms::shared().triangle())
     , lastStoredTime (std::numeric_limits<float>::quiet_NaN())
 {
-    for (auto& channel : channelState)
-        channel.line.assign (kLineSize, 0.0f);
     smooth[kInGain] = 0.5f;
     smooth[kOutGain] = 0.5f;
 }
@@ -104,13 +114,24 @@ void DelayEngine::prepare (double, int)
 
 void DelayEngine::reset() noexcept
 {
+    // Only what was written since the last clear can be other than zero; pages never written stay untouched.
+    const auto first = static_cast<std::size_t> (clearedFrom);
+    const auto count = static_cast<std::size_t> (std::min (writtenSinceClear, kLineLength));
+    const auto firstRun = std::min (count, kLineSize - first);
     for (auto& channel : channelState)
     {
-        std::fill (channel.line.begin(), channel.line.end(), 0.0f);
+        if (channel.written)
+        {
+            std::fill_n (channel.line.data() + first, firstRun, 0.0f);
+            std::fill_n (channel.line.data(), count - firstRun, 0.0f);
+        }
+        channel.written = false;
         channel.lowpass = {};
         channel.highpass = {};
         channel.dcBlocker = {};
     }
+    clearedFrom = write;
+    writtenSinceClear = 0;
     modulator.reset();
 }
 
@@ -174,7 +195,7 @@ std::int64_t DelayEngine::readPosition (float offset) const noexcept
     return (write - static_cast<std::int64_t> (offset)) & kLineMask;
 }
 
-float DelayEngine::readInterpolated (const std::vector<float>& line, float offset) const noexcept
+float DelayEngine::readInterpolated (const ZeroedSamples& line, float offset) const noexcept
 {
     const auto whole = static_cast<std::int64_t> (offset);
     const float x = static_cast<float> (whole) - offset + 1.0f;
@@ -248,10 +269,22 @@ void DelayEngine::process (float* const* channels, int numChannels, int numSampl
     float outPeak[2] = { outPeaks[0].load (std::memory_order_relaxed),
                          outPeaks[1].load (std::memory_order_relaxed) };
 
+    if (!(baseDelayRate == block.sampleRate))
+    {
+        baseDelay.forget();
+        baseDelayRate = block.sampleRate;
+    }
+    if (left != nullptr && numSamples > 0)
+    {
+        writtenSinceClear = std::min (writtenSinceClear + numSamples, kLineLength);
+        for (int c = 0; c < numUsed; ++c)
+            channelState[static_cast<std::size_t> (c)].written = true;
+    }
+
     for (int i = 0; left != nullptr && i < numSamples; ++i)
     {
-        const float inGain = std::pow (10.0f, 2.0f * smooth[kInGain] - 1.0f);
-        const float outGain = std::pow (10.0f, 2.0f * smooth[kOutGain] - 1.0f);
+        const float inGain = inGainPower (smooth[kInGain], gainFor);
+        const float outGain = outGainPower (smooth[kOutGain], gainFor);
         const float xL = left[i] * inGain;
         const float x[2] = { xL, stereo ? outputs[1][i] * inGain : xL };
         inPeak[0] = std::max (inPeak[0], std::abs (x[0]));
@@ -270,9 +303,8 @@ void DelayEngine::process (float* const* channels, int numChannels, int numSampl
         controls.beatsPerSecond = block.beatsPerSecond;
         const Modulation m = modulator.step (x[0], x[1], controls);
 
-        // The base delay: 1 ms to 5 s for "time" 0 to 1.
-        const auto base = static_cast<float> (
-            block.sampleRate * std::exp2 (12.28771 * static_cast<double> (smooth[kTime]) - 9.965784));
+        const float base = baseDelay (smooth[kTime], [fs = block.sampleRate] (float time)
+                                      { return baseDelayFor (time, fs); });
         const float feedback =
             smooth[kFeedbackPolarity] < 0.5f ? -2.0f * smooth[kFeedback] : 2.0f * smooth[kFeedback];
         const float wet = smooth[kWetDry];

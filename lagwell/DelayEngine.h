@@ -1,14 +1,15 @@
 #pragma once
 
 #include "lagwell/DelayParameters.h"
+#include "lagwell/HeldResult.h"
 #include "lagwell/ModulationSection.h"
+#include "lagwell/ZeroedSamples.h"
 
 #include <array>
 #include <atomic>
 #include <cstdint>
 #include <optional>
 #include <span>
-#include <vector>
 
 namespace lagwell
 {
@@ -62,7 +63,8 @@ public:
     /** The parameter store the engine follows: one normalised value per parameter index. */
     using Store = std::span<const std::atomic<float>, kNumParameters>;
 
-    /** Allocates both delay lines, zeroed, and takes the process's shared waveform tables. */
+    /** Allocates both delay lines, zeroed (pages that cost nothing until written), and takes the process's
+        shared waveform tables. */
     explicit DelayEngine (std::uint64_t seed = RandomSource::freshSeed());
 
     /** Clears the lines, the envelope follower and the filters; neither argument is used. */
@@ -85,13 +87,18 @@ public:
     float smoothed (ParameterIndex index) const noexcept { return smooth[static_cast<std::size_t> (index)]; }
 
     const ModulationSection& modulation() const noexcept { return modulator; }
-    const std::vector<float>& line (int channel) const noexcept { return channelState[channel & 1].line; }
+    std::span<const float> line (int channel) const noexcept
+    {
+        const auto& samples = channelState[static_cast<std::size_t> (channel & 1)].line;
+        return { samples.data(), samples.size() };
+    }
     std::int64_t writePosition() const noexcept { return write; }
 
 private:
     struct Channel
     {
-        std::vector<float> line;
+        ZeroedSamples line { static_cast<std::size_t> (kLineLength) };
+        bool written = false; // since the last clear
         Biquad lowpass;
         Biquad highpass;
         DcBlocker dcBlocker;
@@ -119,7 +126,7 @@ private:
                       const BlockSettings& block) const noexcept;
 
     /** A 4-point Hermite read at `offset` samples behind the write position. */
-    float readInterpolated (const std::vector<float>& line, float offset) const noexcept;
+    float readInterpolated (const ZeroedSamples& line, float offset) const noexcept;
 
     /** The line position `offset` samples behind the write position, whole samples only. */
     std::int64_t readPosition (float offset) const noexcept;
@@ -136,6 +143,13 @@ private:
     const float* triangle;
 
     std::int64_t write = 0;
+    std::int64_t clearedFrom = 0;       // the write position at the last clear
+    std::int64_t writtenSinceClear = 0; // samples written from there on, up to a whole line
+
+    HeldResult<float> inGainPower;
+    HeldResult<float> outGainPower;
+    HeldResult<float> baseDelay; // for the sample rate below
+    double baseDelayRate = 0.0;
     std::array<float, kNumParameters> smooth {};
     std::array<float, kNumParameters> increments {};
     float lastStoredTime;

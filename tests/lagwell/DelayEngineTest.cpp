@@ -181,7 +181,12 @@ TEST (DelayEngine, FreezeLoopsTheLeftOffsetInBothLines)
     ASSERT_EQ (rig.engine->smoothed (kTime), rig.store[kTime].load());
 
     const auto write = rig.engine->writePosition();
-    const Channels lines { rig.engine->line (0), rig.engine->line (1) };
+    const auto lineCopy = [&rig] (int c)
+    {
+        const auto line = rig.engine->line (c);
+        return std::vector<float> (line.begin(), line.end());
+    };
+    const Channels lines { lineCopy (0), lineCopy (1) };
     rig.set (kFreeze, 1.0f);
     auto frozen = noise (3500, 2, 12);
     rig.run (frozen);
