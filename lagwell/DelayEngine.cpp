@@ -1,8 +1,10 @@
 #include "lagwell/DelayEngine.h"
 
 #include "frame/PeakMeter.h"
+#include "lagwell/Arctangent.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <limits>
 
@@ -64,7 +66,7 @@ float baseDelayFor (float time, double fs) noexcept
 }
 
 /** The resonant low-pass for normalised cutoff v and resonance q. */
-Biquad::Coefficients lowpassFor (double v, double q, double fs) noexcept
+BiquadPair::Coefficients lowpassFor (double v, double q, double fs) noexcept
 {
     const double cutoff = std::min (std::exp2 (v * 9.965784 + 4.321928), fs * 0.5);
     const double damping = (1.0 - q) * 1.3142135623730951 + 0.1;
@@ -72,7 +74,7 @@ Biquad::Coefficients lowpassFor (double v, double q, double fs) noexcept
     const double K = k >= 0.1 ? std::tan (kPi * (0.5 - k)) : 1.0 / (k * kPi);
     const auto a0 = static_cast<float> (1.0 / (1.0 + damping * K + K * K));
 
-    Biquad::Coefficients c;
+    BiquadPair::Coefficients c;
     c.b0 = static_cast<double> (a0);
     c.b1 = static_cast<double> (2.0f * a0);
     c.b2 = static_cast<double> (a0);
@@ -82,13 +84,13 @@ Biquad::Coefficients lowpassFor (double v, double q, double fs) noexcept
 }
 
 /** The high-pass for normalised cutoff h, damped by sqrt 2. */
-Biquad::Coefficients highpassFor (double h, double fs) noexcept
+BiquadPair::Coefficients highpassFor (double h, double fs) noexcept
 {
     const double cutoff = std::min (std::pow (10.0, 2.0 * h + 1.30103), fs * 0.5);
     const double c = std::tan (kPi * cutoff / fs);
     const auto g0 = static_cast<float> (1.0 / (1.0 + kSqrt2 * c + c * c));
 
-    Biquad::Coefficients g;
+    BiquadPair::Coefficients g;
     g.b0 = static_cast<double> (g0);
     g.b1 = static_cast<double> (-2.0f * g0);
     g.b2 = static_cast<double> (g0);
@@ -126,10 +128,10 @@ void DelayEngine::reset() noexcept
             std::fill_n (channel.line.data(), count - firstRun, 0.0f);
         }
         channel.written = false;
-        channel.lowpass = {};
-        channel.highpass = {};
-        channel.dcBlocker = {};
     }
+    lowpass = {};
+    highpass = {};
+    dcBlocker = {};
     clearedFrom = write;
     writtenSinceClear = 0;
     modulator.reset();
@@ -159,6 +161,8 @@ DelayEngine::BlockSettings DelayEngine::startBlock (Store store, int numSamples,
         for (const auto i : kRamped)
             increments[i] = (stored (i) - smooth[i]) * perSample;
     }
+    for (const auto i : kRamped)
+        block.rampsMove = block.rampsMove || std::bit_cast<std::uint32_t> (increments[i]) != 0;
 
     for (const auto i : kCopied)
         smooth[i] = stored (i);
@@ -212,33 +216,57 @@ float DelayEngine::readInterpolated (const ZeroedSamples& line, float offset) co
     return ((c3 * x + c2) * x + c1) * x + y0;
 }
 
-void DelayEngine::feedLine (Channel& channel, float x, float delayed, float feedback,
-                            const BlockSettings& block) noexcept
+void DelayEngine::feedLines (const float* x, const float* delayed, float feedback, bool stereo,
+                             const BlockSettings& block) noexcept
 {
-    float v = feedback * delayed + x;
-    const float low = channel.lowpass.process (v, block.lowpass);
-    if (!block.lowpassBypassed)
-        v = low;
-    v = channel.highpass.process (v, block.highpass);
+    // In mono the right lane runs along on the left's values and keeps its state as it was.
+    struct Filters
+    {
+        BiquadPair lowpass, highpass;
+        DcBlockerPair dcBlocker;
+    };
+    const Filters before = stereo ? Filters {} : Filters { lowpass, highpass, dcBlocker };
+    const int right = stereo ? 1 : 0;
+
+    const Double2 in { static_cast<double> (feedback * delayed[0] + x[0]),
+                       static_cast<double> (feedback * delayed[right] + x[right]) };
+    const Double2 low = lowpass.process (in, block.lowpass);
+    Double2 v = highpass.process (block.lowpassBypassed ? in : low, block.highpass);
     if (feedback > 1.0f)
-        v = channel.dcBlocker.process (v, block.dcCoefficient);
+        v = dcBlocker.process (v, block.dcCoefficient);
+
+    float stored[2] { static_cast<float> (v[0]), static_cast<float> (v[1]) };
 
     // A filter state that is not finite would never recover, and a line sample that is not finite would
     // return with every pass of the feedback: both start again from silence.
-    if (!std::isfinite (v))
+    for (int c = 0; c < 2; ++c)
+        if (!std::isfinite (stored[c]))
+        {
+            lowpass.clear (c);
+            highpass.clear (c);
+            dcBlocker.clear (c);
+            stored[c] = 0.0f;
+        }
+
+    const auto at = static_cast<std::size_t> (write);
+    channelState[0].line[at] = arctangent (stored[0]) + kStoredOffset;
+    if (stereo)
     {
-        channel.lowpass = {};
-        channel.highpass = {};
-        channel.dcBlocker = {};
-        v = 0.0f;
+        channelState[1].line[at] = arctangent (stored[1]) + kStoredOffset;
     }
-    channel.line[static_cast<std::size_t> (write)] = std::atan (v) + kStoredOffset;
+    else
+    {
+        lowpass.restore (1, before.lowpass);
+        highpass.restore (1, before.highpass);
+        dcBlocker.restore (1, before.dcBlocker);
+    }
 }
 
-void DelayEngine::advanceSmoothing (Store store) noexcept
+void DelayEngine::advanceSmoothing (Store store, bool addRamps) noexcept
 {
-    for (const auto i : kRamped)
-        smooth[i] += increments[i];
+    if (addRamps)
+        for (const auto i : kRamped)
+            smooth[i] += increments[i];
 
     const float target = store[kTime].load (std::memory_order_relaxed);
     const float t = smooth[kTime];
@@ -316,35 +344,37 @@ void DelayEngine::process (float* const* channels, int numChannels, int numSampl
                 ? static_cast<std::size_t> (readPosition (readOffset (base, m.head1[0], m.envelope, block)))
                 : 0;
 
+        float delayed[2] {};
         for (int c = 0; c < numUsed; ++c)
         {
             auto& channel = channelState[static_cast<std::size_t> (c)];
-            float delayed = 0.0f;
             if (frozen)
             {
-                delayed = channel.line[frozenPosition];
-                channel.line[static_cast<std::size_t> (write)] = delayed;
+                delayed[c] = channel.line[frozenPosition];
+                channel.line[static_cast<std::size_t> (write)] = delayed[c];
+                continue;
             }
-            else
+            delayed[c] = readInterpolated (channel.line, readOffset (base, m.head1[c], m.envelope, block));
+            if (twoHeads)
             {
-                delayed = readInterpolated (channel.line, readOffset (base, m.head1[c], m.envelope, block));
-                if (twoHeads)
-                {
-                    const float second =
-                        readInterpolated (channel.line, readOffset (base, m.head2[c], m.envelope, block));
-                    delayed = 0.5f * (delayed * (1.0f + triangle[tableIndex (m.phase1[c])]) +
-                                      second * (1.0f + triangle[tableIndex (m.phase2[c])]));
-                }
-                feedLine (channel, x[c], delayed, feedback, block);
+                const float second =
+                    readInterpolated (channel.line, readOffset (base, m.head2[c], m.envelope, block));
+                delayed[c] = 0.5f * (delayed[c] * (1.0f + triangle[tableIndex (m.phase1[c])]) +
+                                     second * (1.0f + triangle[tableIndex (m.phase2[c])]));
             }
+        }
+        if (!frozen)
+            feedLines (x, delayed, feedback, stereo, block);
 
-            const float y = outGain * ((1.0f - wet) * x[c] + wet * delayed);
+        for (int c = 0; c < numUsed; ++c)
+        {
+            const float y = outGain * ((1.0f - wet) * x[c] + wet * delayed[c]);
             outPeak[c] = std::max (outPeak[c], std::abs (y));
             outputs[c][i] = y;
         }
 
         write = (write + 1) & kLineMask;
-        advanceSmoothing (store);
+        advanceSmoothing (store, block.rampsMove || i == 0);
     }
 
     for (const auto i : kRamped)

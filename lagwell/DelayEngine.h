@@ -13,41 +13,69 @@
 
 namespace lagwell
 {
-/** One section of direct-form-I filter: single-precision coefficients used as doubles, double states. */
-struct Biquad
+using Double2 = double __attribute__ ((vector_size (16)));
+using Float2 = float __attribute__ ((vector_size (8)));
+
+/** Both channels' values rounded to single precision and held as doubles, as the filters pass them on. */
+inline Double2 roundedToSingle (Double2 v) noexcept
+{
+    return __builtin_convertvector(__builtin_convertvector(v, Float2), Double2);
+}
+
+/** One section of direct-form-I filter for both channels side by side (lane 0 left, lane 1 right):
+    single-precision coefficients used as doubles, double states, the output rounded to single precision. */
+struct BiquadPair
 {
     struct Coefficients
     {
         double b0 = 1.0, b1 = 0.0, b2 = 0.0, a1 = 0.0, a2 = 0.0;
     };
 
-    float process (float x, const Coefficients& c) noexcept
+    Double2 process (Double2 in, const Coefficients& c) noexcept
     {
-        const auto in = static_cast<double> (x);
-        const auto y = static_cast<float> (c.b0 * in + c.b1 * x1 + c.b2 * x2 - c.a1 * y1 - c.a2 * y2);
+        const Double2 y = roundedToSingle (c.b0 * in + c.b1 * x1 + c.b2 * x2 - c.a1 * y1 - c.a2 * y2);
         x2 = x1;
         x1 = in;
         y2 = y1;
-        y1 = static_cast<double> (y);
+        y1 = y;
         return y;
     }
 
-    double x1 = 0.0, x2 = 0.0, y1 = 0.0, y2 = 0.0;
+    /** Starts one channel again from silence. */
+    void clear (int lane) noexcept { x1[lane] = x2[lane] = y1[lane] = y2[lane] = 0.0; }
+
+    /** Takes one channel's state back from an earlier copy. */
+    void restore (int lane, const BiquadPair& from) noexcept
+    {
+        x1[lane] = from.x1[lane];
+        x2[lane] = from.x2[lane];
+        y1[lane] = from.y1[lane];
+        y2[lane] = from.y2[lane];
+    }
+
+    Double2 x1 {}, x2 {}, y1 {}, y2 {};
 };
 
-/** Removes the offset that feedback above 100 % can build up. */
-struct DcBlocker
+/** Removes the offset that feedback above 100 % can build up, both channels side by side. */
+struct DcBlockerPair
 {
-    float process (float x, double r) noexcept
+    Double2 process (Double2 in, double r) noexcept
     {
-        const auto in = static_cast<double> (x);
-        const auto y = static_cast<float> (in - x1 + r * y1);
+        const Double2 y = roundedToSingle (in - x1 + r * y1);
         x1 = in;
-        y1 = static_cast<double> (y);
+        y1 = y;
         return y;
     }
 
-    double x1 = 0.0, y1 = 0.0;
+    void clear (int lane) noexcept { x1[lane] = y1[lane] = 0.0; }
+
+    void restore (int lane, const DcBlockerPair& from) noexcept
+    {
+        x1[lane] = from.x1[lane];
+        y1[lane] = from.y1[lane];
+    }
+
+    Double2 x1 {}, y1 {};
 };
 
 /** The modulated delay: one or two cross-faded Hermite read heads per channel, feedback through a
@@ -99,22 +127,20 @@ private:
     {
         ZeroedSamples line { static_cast<std::size_t> (kLineLength) };
         bool written = false; // since the last clear
-        Biquad lowpass;
-        Biquad highpass;
-        DcBlocker dcBlocker;
     };
 
     /** Per-block settings shared by every sample of the block. */
     struct BlockSettings
     {
-        Biquad::Coefficients lowpass;
-        Biquad::Coefficients highpass;
+        BiquadPair::Coefficients lowpass;
+        BiquadPair::Coefficients highpass;
         double dcCoefficient = 0.0;
         double sampleRate = kFallbackSampleRate;
         float beatsPerSecond = 1.0f;
         float samplesPerBeat = 0.0f;
         bool timeLocked = false;
         bool lowpassBypassed = false;
+        bool rampsMove = false; // whether any block ramp has a step other than +0
     };
 
     /** Begins a block: the time glide, the ramps, the copied switches and the filter designs. */
@@ -131,14 +157,19 @@ private:
     /** The line position `offset` samples behind the write position, whole samples only. */
     std::int64_t readPosition (float offset) const noexcept;
 
-    /** Feeds one channel's line: input plus feedback through the filters and the arctangent. */
-    void feedLine (Channel& channel, float x, float delayed, float feedback,
-                   const BlockSettings& block) noexcept;
+    /** Feeds the lines in use (the left, or both side by side): input plus feedback through the filters and
+        the arctangent. */
+    void feedLines (const float* x, const float* delayed, float feedback, bool stereo,
+                    const BlockSettings& block) noexcept;
 
-    /** Moves the smoothed values on by one sample; "time" stops exactly at the stored value. */
-    void advanceSmoothing (Store store) noexcept;
+    /** Moves the smoothed values on by one sample; "time" stops exactly at the stored value. Adding a ramp
+        step of +0 a second time changes no bit, so `addRamps` may skip it then. */
+    void advanceSmoothing (Store store, bool addRamps) noexcept;
 
     std::array<Channel, 2> channelState;
+    BiquadPair lowpass;
+    BiquadPair highpass;
+    DcBlockerPair dcBlocker;
     ModulationSection modulator;
     const float* triangle;
 
