@@ -204,19 +204,28 @@ float DelayEngine::readInterpolated (const ZeroedSamples& line, float offset) co
     const auto whole = static_cast<std::int64_t> (offset);
     const float x = static_cast<float> (whole) - offset + 1.0f;
     const auto p = (write - whole) & kLineMask;
-    const auto at = [&line] (std::int64_t i) { return line[static_cast<std::size_t> (i & kLineMask)]; };
-
-    const float yBefore = at (p - 1);
-    const float y0 = at (p);
-    const float y1 = at (p + 1);
-    const float y2 = at (p + 2);
+    float y[4];
+    if (p >= 1 && p + 2 < kLineLength)
+    {
+        std::copy_n (line.data() + p - 1, 4, y);
+    }
+    else
+    {
+        for (std::int64_t k = 0; k < 4; ++k)
+            y[k] = line[static_cast<std::size_t> ((p - 1 + k) & kLineMask)];
+    }
+    const float yBefore = y[0];
+    const float y0 = y[1];
+    const float y1 = y[2];
+    const float y2 = y[3];
     const float c1 = 0.5f * (y1 - yBefore);
     const float c3 = 1.5f * (y0 - y1) + 0.5f * (y2 - yBefore);
     const float c2 = yBefore - y0 + c1 - c3;
     return ((c3 * x + c2) * x + c1) * x + y0;
 }
 
-void DelayEngine::feedLines (const float* x, const float* delayed, float feedback, bool stereo,
+template <bool stereo>
+void DelayEngine::feedLines (const float* x, const float* delayed, float feedback,
                              const BlockSettings& block) noexcept
 {
     // In mono the right lane runs along on the left's values and keeps its state as it was.
@@ -225,8 +234,10 @@ void DelayEngine::feedLines (const float* x, const float* delayed, float feedbac
         BiquadPair lowpass, highpass;
         DcBlockerPair dcBlocker;
     };
-    const Filters before = stereo ? Filters {} : Filters { lowpass, highpass, dcBlocker };
-    const int right = stereo ? 1 : 0;
+    [[maybe_unused]] Filters before;
+    if constexpr (!stereo)
+        before = { lowpass, highpass, dcBlocker };
+    constexpr int right = stereo ? 1 : 0;
 
     const Double2 in { static_cast<double> (feedback * delayed[0] + x[0]),
                        static_cast<double> (feedback * delayed[right] + x[right]) };
@@ -250,7 +261,7 @@ void DelayEngine::feedLines (const float* x, const float* delayed, float feedbac
 
     const auto at = static_cast<std::size_t> (write);
     channelState[0].line[at] = arctangent (stored[0]) + kStoredOffset;
-    if (stereo)
+    if constexpr (stereo)
     {
         channelState[1].line[at] = arctangent (stored[1]) + kStoredOffset;
     }
@@ -282,38 +293,16 @@ void DelayEngine::advanceSmoothing (Store store, bool addRamps) noexcept
     }
 }
 
-void DelayEngine::process (float* const* channels, int numChannels, int numSamples, Store store,
-                           std::optional<double> bpm, double sampleRate) noexcept
+template <bool stereo>
+void DelayEngine::renderSamples (float* const* outputs, int numSamples, Store store,
+                                 const BlockSettings& block, float* inPeak, float* outPeak) noexcept
 {
-    const BlockSettings block = startBlock (store, numSamples, bpm, sampleRate);
-
-    float* const left = channels != nullptr && numChannels > 0 ? channels[0] : nullptr;
-    const bool stereo = left != nullptr && numChannels == 2;
-    float* const outputs[2] = { left, stereo ? channels[1] : nullptr };
-    const int numUsed = stereo ? 2 : 1;
-
-    float inPeak[2] = { inPeaks[0].load (std::memory_order_relaxed),
-                        inPeaks[1].load (std::memory_order_relaxed) };
-    float outPeak[2] = { outPeaks[0].load (std::memory_order_relaxed),
-                         outPeaks[1].load (std::memory_order_relaxed) };
-
-    if (!(baseDelayRate == block.sampleRate))
-    {
-        baseDelay.forget();
-        baseDelayRate = block.sampleRate;
-    }
-    if (left != nullptr && numSamples > 0)
-    {
-        writtenSinceClear = std::min (writtenSinceClear + numSamples, kLineLength);
-        for (int c = 0; c < numUsed; ++c)
-            channelState[static_cast<std::size_t> (c)].written = true;
-    }
-
-    for (int i = 0; left != nullptr && i < numSamples; ++i)
+    constexpr int numUsed = stereo ? 2 : 1;
+    for (int i = 0; i < numSamples; ++i)
     {
         const float inGain = inGainPower (smooth[kInGain], gainFor);
         const float outGain = outGainPower (smooth[kOutGain], gainFor);
-        const float xL = left[i] * inGain;
+        const float xL = outputs[0][i] * inGain;
         const float x[2] = { xL, stereo ? outputs[1][i] * inGain : xL };
         inPeak[0] = std::max (inPeak[0], std::abs (x[0]));
         inPeak[1] = std::max (inPeak[1], std::abs (x[1]));
@@ -364,7 +353,7 @@ void DelayEngine::process (float* const* channels, int numChannels, int numSampl
             }
         }
         if (!frozen)
-            feedLines (x, delayed, feedback, stereo, block);
+            feedLines<stereo> (x, delayed, feedback, block);
 
         for (int c = 0; c < numUsed; ++c)
         {
@@ -375,6 +364,42 @@ void DelayEngine::process (float* const* channels, int numChannels, int numSampl
 
         write = (write + 1) & kLineMask;
         advanceSmoothing (store, block.rampsMove || i == 0);
+    }
+}
+
+void DelayEngine::process (float* const* channels, int numChannels, int numSamples, Store store,
+                           std::optional<double> bpm, double sampleRate) noexcept
+{
+    const BlockSettings block = startBlock (store, numSamples, bpm, sampleRate);
+
+    float* const left = channels != nullptr && numChannels > 0 ? channels[0] : nullptr;
+    const bool stereo = left != nullptr && numChannels == 2;
+    float* const outputs[2] = { left, stereo ? channels[1] : nullptr };
+    const int numUsed = stereo ? 2 : 1;
+
+    float inPeak[2] = { inPeaks[0].load (std::memory_order_relaxed),
+                        inPeaks[1].load (std::memory_order_relaxed) };
+    float outPeak[2] = { outPeaks[0].load (std::memory_order_relaxed),
+                         outPeaks[1].load (std::memory_order_relaxed) };
+
+    if (!(baseDelayRate == block.sampleRate))
+    {
+        baseDelay.forget();
+        baseDelayRate = block.sampleRate;
+    }
+    if (left != nullptr && numSamples > 0)
+    {
+        writtenSinceClear = std::min (writtenSinceClear + numSamples, kLineLength);
+        for (int c = 0; c < numUsed; ++c)
+            channelState[static_cast<std::size_t> (c)].written = true;
+    }
+
+    if (left != nullptr)
+    {
+        if (stereo)
+            renderSamples<true> (outputs, numSamples, store, block, inPeak, outPeak);
+        else
+            renderSamples<false> (outputs, numSamples, store, block, inPeak, outPeak);
     }
 
     for (const auto i : kRamped)

@@ -149,7 +149,7 @@ private:
 
     /** The read offset of one head in samples, brought into the line's range. */
     float readOffset (float base, float modulation, float envelope,
-                      const BlockSettings& block) const noexcept;
+                             const BlockSettings& block) const noexcept;
 
     /** A 4-point Hermite read at `offset` samples behind the write position. */
     float readInterpolated (const ZeroedSamples& line, float offset) const noexcept;
@@ -159,8 +159,14 @@ private:
 
     /** Feeds the lines in use (the left, or both side by side): input plus feedback through the filters and
         the arctangent. */
-    void feedLines (const float* x, const float* delayed, float feedback, bool stereo,
-                    const BlockSettings& block) noexcept;
+    template <bool stereo>
+    void feedLines (const float* x, const float* delayed, float feedback,
+                           const BlockSettings& block) noexcept;
+
+    /** The samples of one block, for the left channel or both. */
+    template <bool stereo>
+    void renderSamples (float* const* outputs, int numSamples, Store store, const BlockSettings& block,
+                        float* inPeak, float* outPeak) noexcept;
 
     /** Moves the smoothed values on by one sample; "time" stops exactly at the stored value. Adding a ramp
         step of +0 a second time changes no bit, so `addRamps` may skip it then. */
