@@ -149,7 +149,7 @@ private:
 
     /** The read offset of one head in samples, brought into the line's range. */
     float readOffset (float base, float modulation, float envelope,
-                             const BlockSettings& block) const noexcept;
+                      const BlockSettings& block) const noexcept;
 
     /** A 4-point Hermite read at `offset` samples behind the write position. */
     float readInterpolated (const ZeroedSamples& line, float offset) const noexcept;
@@ -161,7 +161,7 @@ private:
         the arctangent. */
     template <bool stereo>
     void feedLines (const float* x, const float* delayed, float feedback,
-                           const BlockSettings& block) noexcept;
+                    const BlockSettings& block) noexcept;
 
     /** The samples of one block, for the left channel or both. */
     template <bool stereo>
