@@ -1,8 +1,10 @@
 #include "lagwell/DelayEngine.h"
 
 #include "frame/PeakMeter.h"
+#include "lagwell/Arctangent.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <limits>
 
@@ -51,8 +53,20 @@ float beatsPerSecond (std::optional<double> bpm) noexcept
     return bps >= kSlowestBeatsPerSecond && bps <= std::numeric_limits<float>::max() ? bps : 1.0f;
 }
 
+/** A gain from its normalised value: -20 dB to +20 dB as a linear factor. */
+float gainFor (float v) noexcept
+{
+    return std::pow (10.0f, 2.0f * v - 1.0f);
+}
+
+/** The base delay in samples: 1 ms to 5 s for "time" 0 to 1. */
+float baseDelayFor (float time, double fs) noexcept
+{
+    return static_cast<float> (fs * std::exp2 (12.28771 * static_cast<double> (time) - 9.965784));
+}
+
 /** The resonant low-pass for normalised cutoff v and resonance q. */
-Biquad::Coefficients lowpassFor (double v, double q, double fs) noexcept
+BiquadPair::Coefficients lowpassFor (double v, double q, double fs) noexcept
 {
     const double cutoff = std::min (std::exp2 (v * 9.965784 + 4.321928), fs * 0.5);
     const double damping = (1.0 - q) * 1.3142135623730951 + 0.1;
@@ -60,7 +74,7 @@ Biquad::Coefficients lowpassFor (double v, double q, double fs) noexcept
     const double K = k >= 0.1 ? std::tan (kPi * (0.5 - k)) : 1.0 / (k * kPi);
     const auto a0 = static_cast<float> (1.0 / (1.0 + damping * K + K * K));
 
-    Biquad::Coefficients c;
+    BiquadPair::Coefficients c;
     c.b0 = static_cast<double> (a0);
     c.b1 = static_cast<double> (2.0f * a0);
     c.b2 = static_cast<double> (a0);
@@ -70,13 +84,13 @@ Biquad::Coefficients lowpassFor (double v, double q, double fs) noexcept
 }
 
 /** The high-pass for normalised cutoff h, damped by sqrt 2. */
-Biquad::Coefficients highpassFor (double h, double fs) noexcept
+BiquadPair::Coefficients highpassFor (double h, double fs) noexcept
 {
     const double cutoff = std::min (std::pow (10.0, 2.0 * h + 1.30103), fs * 0.5);
     const double c = std::tan (kPi * cutoff / fs);
     const auto g0 = static_cast<float> (1.0 / (1.0 + kSqrt2 * c + c * c));
 
-    Biquad::Coefficients g;
+    BiquadPair::Coefficients g;
     g.b0 = static_cast<double> (g0);
     g.b1 = static_cast<double> (-2.0f * g0);
     g.b2 = static_cast<double> (g0);
@@ -91,8 +105,6 @@ DelayEngine::DelayEngine (std::uint64_t seed)
     , triangle (Waveforms::shared().triangle())
     , lastStoredTime (std::numeric_limits<float>::quiet_NaN())
 {
-    for (auto& channel : channelState)
-        channel.line.assign (kLineSize, 0.0f);
     smooth[kInGain] = 0.5f;
     smooth[kOutGain] = 0.5f;
 }
@@ -104,13 +116,24 @@ void DelayEngine::prepare (double, int)
 
 void DelayEngine::reset() noexcept
 {
+    // Only what was written since the last clear can be other than zero; pages never written stay untouched.
+    const auto first = static_cast<std::size_t> (clearedFrom);
+    const auto count = static_cast<std::size_t> (std::min (writtenSinceClear, kLineLength));
+    const auto firstRun = std::min (count, kLineSize - first);
     for (auto& channel : channelState)
     {
-        std::fill (channel.line.begin(), channel.line.end(), 0.0f);
-        channel.lowpass = {};
-        channel.highpass = {};
-        channel.dcBlocker = {};
+        if (channel.written)
+        {
+            std::fill_n (channel.line.data() + first, firstRun, 0.0f);
+            std::fill_n (channel.line.data(), count - firstRun, 0.0f);
+        }
+        channel.written = false;
     }
+    lowpass = {};
+    highpass = {};
+    dcBlocker = {};
+    clearedFrom = write;
+    writtenSinceClear = 0;
     modulator.reset();
 }
 
@@ -138,6 +161,8 @@ DelayEngine::BlockSettings DelayEngine::startBlock (Store store, int numSamples,
         for (const auto i : kRamped)
             increments[i] = (stored (i) - smooth[i]) * perSample;
     }
+    for (const auto i : kRamped)
+        block.rampsMove = block.rampsMove || std::bit_cast<std::uint32_t> (increments[i]) != 0;
 
     for (const auto i : kCopied)
         smooth[i] = stored (i);
@@ -174,50 +199,85 @@ std::int64_t DelayEngine::readPosition (float offset) const noexcept
     return (write - static_cast<std::int64_t> (offset)) & kLineMask;
 }
 
-float DelayEngine::readInterpolated (const std::vector<float>& line, float offset) const noexcept
+float DelayEngine::readInterpolated (const ZeroedSamples& line, float offset) const noexcept
 {
     const auto whole = static_cast<std::int64_t> (offset);
     const float x = static_cast<float> (whole) - offset + 1.0f;
     const auto p = (write - whole) & kLineMask;
-    const auto at = [&line] (std::int64_t i) { return line[static_cast<std::size_t> (i & kLineMask)]; };
-
-    const float yBefore = at (p - 1);
-    const float y0 = at (p);
-    const float y1 = at (p + 1);
-    const float y2 = at (p + 2);
+    float y[4];
+    if (p >= 1 && p + 2 < kLineLength)
+    {
+        std::copy_n (line.data() + p - 1, 4, y);
+    }
+    else
+    {
+        for (std::int64_t k = 0; k < 4; ++k)
+            y[k] = line[static_cast<std::size_t> ((p - 1 + k) & kLineMask)];
+    }
+    const float yBefore = y[0];
+    const float y0 = y[1];
+    const float y1 = y[2];
+    const float y2 = y[3];
     const float c1 = 0.5f * (y1 - yBefore);
     const float c3 = 1.5f * (y0 - y1) + 0.5f * (y2 - yBefore);
     const float c2 = yBefore - y0 + c1 - c3;
     return ((c3 * x + c2) * x + c1) * x + y0;
 }
 
-void DelayEngine::feedLine (Channel& channel, float x, float delayed, float feedback,
-                            const BlockSettings& block) noexcept
+template <bool stereo>
+void DelayEngine::feedLines (const float* x, const float* delayed, float feedback,
+                             const BlockSettings& block) noexcept
 {
-    float v = feedback * delayed + x;
-    const float low = channel.lowpass.process (v, block.lowpass);
-    if (!block.lowpassBypassed)
-        v = low;
-    v = channel.highpass.process (v, block.highpass);
+    // In mono the right lane runs along on the left's values and keeps its state as it was.
+    struct Filters
+    {
+        BiquadPair lowpass, highpass;
+        DcBlockerPair dcBlocker;
+    };
+    [[maybe_unused]] Filters before;
+    if constexpr (!stereo)
+        before = { lowpass, highpass, dcBlocker };
+    constexpr int right = stereo ? 1 : 0;
+
+    const Double2 in { static_cast<double> (feedback * delayed[0] + x[0]),
+                       static_cast<double> (feedback * delayed[right] + x[right]) };
+    const Double2 low = lowpass.process (in, block.lowpass);
+    Double2 v = highpass.process (block.lowpassBypassed ? in : low, block.highpass);
     if (feedback > 1.0f)
-        v = channel.dcBlocker.process (v, block.dcCoefficient);
+        v = dcBlocker.process (v, block.dcCoefficient);
+
+    float stored[2] { static_cast<float> (v[0]), static_cast<float> (v[1]) };
 
     // A filter state that is not finite would never recover, and a line sample that is not finite would
     // return with every pass of the feedback: both start again from silence.
-    if (!std::isfinite (v))
+    for (int c = 0; c < 2; ++c)
+        if (!std::isfinite (stored[c]))
+        {
+            lowpass.clear (c);
+            highpass.clear (c);
+            dcBlocker.clear (c);
+            stored[c] = 0.0f;
+        }
+
+    const auto at = static_cast<std::size_t> (write);
+    channelState[0].line[at] = arctangent (stored[0]) + kStoredOffset;
+    if constexpr (stereo)
     {
-        channel.lowpass = {};
-        channel.highpass = {};
-        channel.dcBlocker = {};
-        v = 0.0f;
+        channelState[1].line[at] = arctangent (stored[1]) + kStoredOffset;
     }
-    channel.line[static_cast<std::size_t> (write)] = std::atan (v) + kStoredOffset;
+    else
+    {
+        lowpass.restore (1, before.lowpass);
+        highpass.restore (1, before.highpass);
+        dcBlocker.restore (1, before.dcBlocker);
+    }
 }
 
-void DelayEngine::advanceSmoothing (Store store) noexcept
+void DelayEngine::advanceSmoothing (Store store, bool addRamps) noexcept
 {
-    for (const auto i : kRamped)
-        smooth[i] += increments[i];
+    if (addRamps)
+        for (const auto i : kRamped)
+            smooth[i] += increments[i];
 
     const float target = store[kTime].load (std::memory_order_relaxed);
     const float t = smooth[kTime];
@@ -230,6 +290,80 @@ void DelayEngine::advanceSmoothing (Store store) noexcept
     {
         smooth[kTime] = target;
         increments[kTime] = 0.0f;
+    }
+}
+
+template <bool stereo>
+void DelayEngine::renderSamples (float* const* outputs, int numSamples, Store store,
+                                 const BlockSettings& block, float* inPeak, float* outPeak) noexcept
+{
+    constexpr int numUsed = stereo ? 2 : 1;
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const float inGain = inGainPower (smooth[kInGain], gainFor);
+        const float outGain = outGainPower (smooth[kOutGain], gainFor);
+        const float xL = outputs[0][i] * inGain;
+        const float x[2] = { xL, stereo ? outputs[1][i] * inGain : xL };
+        inPeak[0] = std::max (inPeak[0], std::abs (x[0]));
+        inPeak[1] = std::max (inPeak[1], std::abs (x[1]));
+
+        const bool twoHeads = smooth[kTwoHead] > 0.5f;
+        ModulationControls controls;
+        controls.speed = smooth[kModSpeed];
+        controls.depth = smooth[kModDepth];
+        controls.phase = smooth[kModPhase];
+        controls.envelope = smooth[kEnvelopeMod];
+        controls.tempoLock = smooth[kModTempoLock] >= 0.5f;
+        controls.twoHeads = twoHeads;
+        controls.stereo = stereo;
+        controls.sampleRate = block.sampleRate;
+        controls.beatsPerSecond = block.beatsPerSecond;
+        const Modulation m = modulator.step (x[0], x[1], controls);
+
+        const float base = baseDelay (smooth[kTime], [fs = block.sampleRate] (float time)
+                                      { return baseDelayFor (time, fs); });
+        const float feedback =
+            smooth[kFeedbackPolarity] < 0.5f ? -2.0f * smooth[kFeedback] : 2.0f * smooth[kFeedback];
+        const float wet = smooth[kWetDry];
+
+        // Frozen, both lines loop at the left head's length, read without interpolation.
+        const bool frozen = smooth[kFreeze] >= 0.5f;
+        const auto frozenPosition =
+            frozen
+                ? static_cast<std::size_t> (readPosition (readOffset (base, m.head1[0], m.envelope, block)))
+                : 0;
+
+        float delayed[2] {};
+        for (int c = 0; c < numUsed; ++c)
+        {
+            auto& channel = channelState[static_cast<std::size_t> (c)];
+            if (frozen)
+            {
+                delayed[c] = channel.line[frozenPosition];
+                channel.line[static_cast<std::size_t> (write)] = delayed[c];
+                continue;
+            }
+            delayed[c] = readInterpolated (channel.line, readOffset (base, m.head1[c], m.envelope, block));
+            if (twoHeads)
+            {
+                const float second =
+                    readInterpolated (channel.line, readOffset (base, m.head2[c], m.envelope, block));
+                delayed[c] = 0.5f * (delayed[c] * (1.0f + triangle[tableIndex (m.phase1[c])]) +
+                                     second * (1.0f + triangle[tableIndex (m.phase2[c])]));
+            }
+        }
+        if (!frozen)
+            feedLines<stereo> (x, delayed, feedback, block);
+
+        for (int c = 0; c < numUsed; ++c)
+        {
+            const float y = outGain * ((1.0f - wet) * x[c] + wet * delayed[c]);
+            outPeak[c] = std::max (outPeak[c], std::abs (y));
+            outputs[c][i] = y;
+        }
+
+        write = (write + 1) & kLineMask;
+        advanceSmoothing (store, block.rampsMove || i == 0);
     }
 }
 
@@ -248,71 +382,24 @@ void DelayEngine::process (float* const* channels, int numChannels, int numSampl
     float outPeak[2] = { outPeaks[0].load (std::memory_order_relaxed),
                          outPeaks[1].load (std::memory_order_relaxed) };
 
-    for (int i = 0; left != nullptr && i < numSamples; ++i)
+    if (!(baseDelayRate == block.sampleRate))
     {
-        const float inGain = std::pow (10.0f, 2.0f * smooth[kInGain] - 1.0f);
-        const float outGain = std::pow (10.0f, 2.0f * smooth[kOutGain] - 1.0f);
-        const float xL = left[i] * inGain;
-        const float x[2] = { xL, stereo ? outputs[1][i] * inGain : xL };
-        inPeak[0] = std::max (inPeak[0], std::abs (x[0]));
-        inPeak[1] = std::max (inPeak[1], std::abs (x[1]));
-
-        const bool twoHeads = smooth[kTwoHead] > 0.5f;
-        ModulationControls controls;
-        controls.speed = smooth[kModSpeed];
-        controls.depth = smooth[kModDepth];
-        controls.phase = smooth[kModPhase];
-        controls.envelope = smooth[kEnvelopeMod];
-        controls.tempoLock = smooth[kModTempoLock] >= 0.5f;
-        controls.twoHeads = twoHeads;
-        controls.stereo = stereo;
-        controls.sampleRate = block.sampleRate;
-        controls.beatsPerSecond = block.beatsPerSecond;
-        const Modulation m = modulator.step (x[0], x[1], controls);
-
-        // The base delay: 1 ms to 5 s for "time" 0 to 1.
-        const auto base = static_cast<float> (
-            block.sampleRate * std::exp2 (12.28771 * static_cast<double> (smooth[kTime]) - 9.965784));
-        const float feedback =
-            smooth[kFeedbackPolarity] < 0.5f ? -2.0f * smooth[kFeedback] : 2.0f * smooth[kFeedback];
-        const float wet = smooth[kWetDry];
-
-        // Frozen, both lines loop at the left head's length, read without interpolation.
-        const bool frozen = smooth[kFreeze] >= 0.5f;
-        const auto frozenPosition =
-            frozen
-                ? static_cast<std::size_t> (readPosition (readOffset (base, m.head1[0], m.envelope, block)))
-                : 0;
-
+        baseDelay.forget();
+        baseDelayRate = block.sampleRate;
+    }
+    if (left != nullptr && numSamples > 0)
+    {
+        writtenSinceClear = std::min (writtenSinceClear + numSamples, kLineLength);
         for (int c = 0; c < numUsed; ++c)
-        {
-            auto& channel = channelState[static_cast<std::size_t> (c)];
-            float delayed = 0.0f;
-            if (frozen)
-            {
-                delayed = channel.line[frozenPosition];
-                channel.line[static_cast<std::size_t> (write)] = delayed;
-            }
-            else
-            {
-                delayed = readInterpolated (channel.line, readOffset (base, m.head1[c], m.envelope, block));
-                if (twoHeads)
-                {
-                    const float second =
-                        readInterpolated (channel.line, readOffset (base, m.head2[c], m.envelope, block));
-                    delayed = 0.5f * (delayed * (1.0f + triangle[tableIndex (m.phase1[c])]) +
-                                      second * (1.0f + triangle[tableIndex (m.phase2[c])]));
-                }
-                feedLine (channel, x[c], delayed, feedback, block);
-            }
+            channelState[static_cast<std::size_t> (c)].written = true;
+    }
 
-            const float y = outGain * ((1.0f - wet) * x[c] + wet * delayed);
-            outPeak[c] = std::max (outPeak[c], std::abs (y));
-            outputs[c][i] = y;
-        }
-
-        write = (write + 1) & kLineMask;
-        advanceSmoothing (store);
+    if (left != nullptr)
+    {
+        if (stereo)
+            renderSamples<true> (outputs, numSamples, store, block, inPeak, outPeak);
+        else
+            renderSamples<false> (outputs, numSamples, store, block, inPeak, outPeak);
     }
 
     for (const auto i : kRamped)

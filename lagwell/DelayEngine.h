@@ -1,52 +1,81 @@
 #pragma once
 
 #include "lagwell/DelayParameters.h"
+#include "lagwell/HeldResult.h"
 #include "lagwell/ModulationSection.h"
+#include "lagwell/ZeroedSamples.h"
 
 #include <array>
 #include <atomic>
 #include <cstdint>
 #include <optional>
 #include <span>
-#include <vector>
 
 namespace lagwell
 {
-/** One section of direct-form-I filter: single-precision coefficients used as doubles, double states. */
-struct Biquad
+using Double2 = double __attribute__ ((vector_size (16)));
+using Float2 = float __attribute__ ((vector_size (8)));
+
+/** Both channels' values rounded to single precision and held as doubles, as the filters pass them on. */
+inline Double2 roundedToSingle (Double2 v) noexcept
+{
+    return __builtin_convertvector(__builtin_convertvector(v, Float2), Double2);
+}
+
+/** One section of direct-form-I filter for both channels side by side (lane 0 left, lane 1 right):
+    single-precision coefficients used as doubles, double states, the output rounded to single precision. */
+struct BiquadPair
 {
     struct Coefficients
     {
         double b0 = 1.0, b1 = 0.0, b2 = 0.0, a1 = 0.0, a2 = 0.0;
     };
 
-    float process (float x, const Coefficients& c) noexcept
+    Double2 process (Double2 in, const Coefficients& c) noexcept
     {
-        const auto in = static_cast<double> (x);
-        const auto y = static_cast<float> (c.b0 * in + c.b1 * x1 + c.b2 * x2 - c.a1 * y1 - c.a2 * y2);
+        const Double2 y = roundedToSingle (c.b0 * in + c.b1 * x1 + c.b2 * x2 - c.a1 * y1 - c.a2 * y2);
         x2 = x1;
         x1 = in;
         y2 = y1;
-        y1 = static_cast<double> (y);
+        y1 = y;
         return y;
     }
 
-    double x1 = 0.0, x2 = 0.0, y1 = 0.0, y2 = 0.0;
+    /** Starts one channel again from silence. */
+    void clear (int lane) noexcept { x1[lane] = x2[lane] = y1[lane] = y2[lane] = 0.0; }
+
+    /** Takes one channel's state back from an earlier copy. */
+    void restore (int lane, const BiquadPair& from) noexcept
+    {
+        x1[lane] = from.x1[lane];
+        x2[lane] = from.x2[lane];
+        y1[lane] = from.y1[lane];
+        y2[lane] = from.y2[lane];
+    }
+
+    Double2 x1 {}, x2 {}, y1 {}, y2 {};
 };
 
-/** Removes the offset that feedback above 100 % can build up. */
-struct DcBlocker
+/** Removes the offset that feedback above 100 % can build up, both channels side by side. */
+struct DcBlockerPair
 {
-    float process (float x, double r) noexcept
+    Double2 process (Double2 in, double r) noexcept
     {
-        const auto in = static_cast<double> (x);
-        const auto y = static_cast<float> (in - x1 + r * y1);
+        const Double2 y = roundedToSingle (in - x1 + r * y1);
         x1 = in;
-        y1 = static_cast<double> (y);
+        y1 = y;
         return y;
     }
 
-    double x1 = 0.0, y1 = 0.0;
+    void clear (int lane) noexcept { x1[lane] = y1[lane] = 0.0; }
+
+    void restore (int lane, const DcBlockerPair& from) noexcept
+    {
+        x1[lane] = from.x1[lane];
+        y1[lane] = from.y1[lane];
+    }
+
+    Double2 x1 {}, y1 {};
 };
 
 /** The modulated delay: one or two cross-faded Hermite read heads per channel, feedback through a
@@ -62,7 +91,8 @@ public:
     /** The parameter store the engine follows: one normalised value per parameter index. */
     using Store = std::span<const std::atomic<float>, kNumParameters>;
 
-    /** Allocates both delay lines, zeroed, and takes the process's shared waveform tables. */
+    /** Allocates both delay lines, zeroed (pages that cost nothing until written), and takes the process's
+        shared waveform tables. */
     explicit DelayEngine (std::uint64_t seed = RandomSource::freshSeed());
 
     /** Clears the lines, the envelope follower and the filters; neither argument is used. */
@@ -85,57 +115,81 @@ public:
     float smoothed (ParameterIndex index) const noexcept { return smooth[static_cast<std::size_t> (index)]; }
 
     const ModulationSection& modulation() const noexcept { return modulator; }
-    const std::vector<float>& line (int channel) const noexcept { return channelState[channel & 1].line; }
+    std::span<const float> line (int channel) const noexcept
+    {
+        const auto& samples = channelState[static_cast<std::size_t> (channel & 1)].line;
+        return { samples.data(), samples.size() };
+    }
     std::int64_t writePosition() const noexcept { return write; }
 
 private:
     struct Channel
     {
-        std::vector<float> line;
-        Biquad lowpass;
-        Biquad highpass;
-        DcBlocker dcBlocker;
+        ZeroedSamples line { static_cast<std::size_t> (kLineLength) };
+        bool written = false; // since the last clear
     };
 
     /** Per-block settings shared by every sample of the block. */
     struct BlockSettings
     {
-        Biquad::Coefficients lowpass;
-        Biquad::Coefficients highpass;
+        BiquadPair::Coefficients lowpass;
+        BiquadPair::Coefficients highpass;
         double dcCoefficient = 0.0;
         double sampleRate = kFallbackSampleRate;
         float beatsPerSecond = 1.0f;
         float samplesPerBeat = 0.0f;
         bool timeLocked = false;
         bool lowpassBypassed = false;
+        bool rampsMove = false; // whether any block ramp has a step other than +0
     };
 
     /** Begins a block: the time glide, the ramps, the copied switches and the filter designs. */
     BlockSettings startBlock (Store store, int numSamples, std::optional<double> bpm,
                               double sampleRate) noexcept;
 
+    // The two read helpers stay out of line: inlined into the sample loop, the loop measured about 40 %
+    // slower.
+
     /** The read offset of one head in samples, brought into the line's range. */
-    float readOffset (float base, float modulation, float envelope,
-                      const BlockSettings& block) const noexcept;
+    [[gnu::noinline]] float readOffset (float base, float modulation, float envelope,
+                                        const BlockSettings& block) const noexcept;
 
     /** A 4-point Hermite read at `offset` samples behind the write position. */
-    float readInterpolated (const std::vector<float>& line, float offset) const noexcept;
+    [[gnu::noinline]] float readInterpolated (const ZeroedSamples& line, float offset) const noexcept;
 
     /** The line position `offset` samples behind the write position, whole samples only. */
     std::int64_t readPosition (float offset) const noexcept;
 
-    /** Feeds one channel's line: input plus feedback through the filters and the arctangent. */
-    void feedLine (Channel& channel, float x, float delayed, float feedback,
-                   const BlockSettings& block) noexcept;
+    /** Feeds the lines in use (the left, or both side by side): input plus feedback through the filters and
+        the arctangent. */
+    template <bool stereo>
+    void feedLines (const float* x, const float* delayed, float feedback,
+                    const BlockSettings& block) noexcept;
 
-    /** Moves the smoothed values on by one sample; "time" stops exactly at the stored value. */
-    void advanceSmoothing (Store store) noexcept;
+    /** The samples of one block, for the left channel or both. */
+    template <bool stereo>
+    void renderSamples (float* const* outputs, int numSamples, Store store, const BlockSettings& block,
+                        float* inPeak, float* outPeak) noexcept;
+
+    /** Moves the smoothed values on by one sample; "time" stops exactly at the stored value. Adding a ramp
+        step of +0 a second time changes no bit, so `addRamps` may skip it then. */
+    void advanceSmoothing (Store store, bool addRamps) noexcept;
 
     std::array<Channel, 2> channelState;
+    BiquadPair lowpass;
+    BiquadPair highpass;
+    DcBlockerPair dcBlocker;
     ModulationSection modulator;
     const float* triangle;
 
     std::int64_t write = 0;
+    std::int64_t clearedFrom = 0;       // the write position at the last clear
+    std::int64_t writtenSinceClear = 0; // samples written from there on, up to a whole line
+
+    HeldResult<float> inGainPower;
+    HeldResult<float> outGainPower;
+    HeldResult<float> baseDelay; // for the sample rate below
+    double baseDelayRate = 0.0;
     std::array<float, kNumParameters> smooth {};
     std::array<float, kNumParameters> increments {};
     float lastStoredTime;

@@ -1,8 +1,10 @@
 #pragma once
 
+#include "lagwell/HeldResult.h"
 #include "lagwell/RandomSource.h"
 #include "lagwell/Waveforms.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -58,13 +60,40 @@ public:
     void selectShape (float shape) noexcept;
 
     /** Advances by one sample with the gained inputs (xR = xL in mono). */
-    Modulation step (float xL, float xR, const ModulationControls& controls) noexcept;
+    inline Modulation step (float xL, float xR, const ModulationControls& controls) noexcept;
 
     float phaseIncrement() const noexcept { return increment; }
     bool usesRandomRamp() const noexcept { return randomRamp; }
     const float* currentTable() const noexcept { return table; }
 
 private:
+    static constexpr double kTableLength = static_cast<double> (Waveforms::kLength);
+
+    /** The rate as cycles per sample, and as table entries per sample. */
+    struct Rate
+    {
+        double cycles = 0.0;
+        float increment = 0.0f;
+    };
+
+    /** The rate for a normalised "modspeed", locked to the beat when the controls ask for it. */
+    static Rate rateFor (float speed, const ModulationControls& controls) noexcept;
+
+    /** Any phase, brought into 0 <= phase < N by whole cycles; a phase that is not finite restarts at 0. */
+    static float wrapPhase (double phase) noexcept
+    {
+        if (!(phase >= 0.0 && phase < kTableLength))
+            phase -= std::floor (phase / kTableLength) * kTableLength;
+        const auto wrapped = static_cast<float> (phase);
+        return wrapped >= 0.0f && wrapped < static_cast<float> (kTableLength) ? wrapped : 0.0f;
+    }
+
+    /** The head-2 phase: half a cycle on from head 1. */
+    static float halfCycleOn (float phase) noexcept
+    {
+        return wrapPhase (static_cast<double> (phase) + kTableLength * 0.5);
+    }
+
     /** Aims the random ramp of one channel at a new target, reached at the end of the cycle now starting. */
     void drawTarget (int channel, float depth, double cycles) noexcept;
 
@@ -80,8 +109,92 @@ private:
     float phases2[2] {};
     float slopes[2] {};
 
+    // The rate moves only with "modspeed", the lock, the tempo and the sample rate; it is kept while they
+    // hold still.
+    HeldResult<Rate> heldRate;
+    bool heldLock = false;
+    float heldBeatsPerSecond = 0.0f;
+    double heldSampleRate = 0.0;
+
     std::vector<float> ring;
     std::int64_t ringIndex = 0;
     float sum = 0.0f;
 };
+
+Modulation ModulationSection::step (float xL, float xR, const ModulationControls& controls) noexcept
+{
+    // The moving sum is never recomputed, so a sample that is not finite would hold it at NaN for good.
+    const float level = std::abs (xL + xR);
+    const float a = std::isfinite (level) ? level : 0.0f;
+    if (ringIndex < 0 || ringIndex >= kEnvelopeLength)
+        ringIndex = 0;
+    sum = sum - ring[static_cast<std::size_t> (ringIndex)] + a;
+    ring[static_cast<std::size_t> (ringIndex)] = a;
+    ++ringIndex;
+
+    if (controls.tempoLock != heldLock || !(controls.beatsPerSecond == heldBeatsPerSecond) ||
+        !(controls.sampleRate == heldSampleRate))
+    {
+        heldRate.forget();
+        heldLock = controls.tempoLock;
+        heldBeatsPerSecond = controls.beatsPerSecond;
+        heldSampleRate = controls.sampleRate;
+    }
+    const Rate rate =
+        heldRate (controls.speed, [&controls] (float speed) { return rateFor (speed, controls); });
+
+    Modulation out;
+    out.envelope = std::min (1.0f, 6.0f * controls.envelope * (sum / static_cast<float> (kEnvelopeLength)));
+
+    const double cycles = rate.cycles;
+    increment = rate.increment;
+
+    const float depth = controls.depth;
+    const int channels = controls.stereo ? 2 : 1;
+    for (int c = 0; c < channels; ++c)
+    {
+        if (randomRamp)
+            values[c] += slopes[c];
+        else
+            values[c] = table[tableIndex (phases[c])] * depth;
+    }
+
+    const float advanced = phases[0] + increment;
+    const float right = wrapPhase (static_cast<double> (advanced) +
+                                   (static_cast<double> (controls.phase) - 0.5) * kTableLength);
+
+    phases[0] = advanced;
+    if (!(advanced >= 0.0f && advanced < static_cast<float> (kTableLength)))
+    {
+        phases[0] = wrapPhase (static_cast<double> (advanced));
+        drawTarget (0, depth, cycles);
+    }
+
+    if (controls.stereo)
+    {
+        if (right < phases[1])
+            drawTarget (1, depth, cycles);
+        phases[1] = right;
+    }
+
+    if (controls.twoHeads)
+    {
+        for (int c = 0; c < channels; ++c)
+        {
+            phases2[c] = halfCycleOn (phases[c]);
+            // The random ramp has no table: its second head follows the first, and the cross-fade
+            // weights of the two phases still add up to one.
+            values2[c] = randomRamp ? values[c] : table[tableIndex (phases2[c])] * depth;
+        }
+    }
+
+    for (int c = 0; c < 2; ++c)
+    {
+        out.head1[c] = values[c];
+        out.head2[c] = values2[c];
+        out.phase1[c] = phases[c];
+        out.phase2[c] = phases2[c];
+    }
+    return out;
+}
 } // namespace lagwell

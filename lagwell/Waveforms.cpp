@@ -2,6 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
+
+#if defined(LAGWELL_BUILT_IN_WAVEFORMS)
+/** The sine table and then the square table, built into the library (BuiltInWaveforms.cpp). */
+extern "C" const float lagwell_built_in_waveforms[];
+#endif
 
 namespace lagwell
 {
@@ -14,6 +20,7 @@ constexpr float kRadiansPerEntry = 5.99211262e-06f;
 constexpr int kHighestHarmonic = 25;
 
 constexpr auto kSize = static_cast<std::size_t> (Waveforms::kLength);
+constexpr float kStep = 1.0f / static_cast<float> (kSize);
 } // namespace
 
 const Waveforms& Waveforms::shared()
@@ -22,26 +29,69 @@ const Waveforms& Waveforms::shared()
     return tables;
 }
 
-Waveforms::Waveforms()
-    : sineTable (kSize)
-    , triangleTable (kSize)
-    , squareTable (kSize)
-    , risingTable (kSize)
-    , fallingTable (kSize)
+bool Waveforms::builtIn() noexcept
 {
-    constexpr float kStep = 1.0f / static_cast<float> (kSize);
-    constexpr std::size_t kHalf = kSize / 2;
+#if defined(LAGWELL_BUILT_IN_WAVEFORMS)
+    return true;
+#else
+    return false;
+#endif
+}
 
+Waveforms::Waveforms()
+{
+#if defined(LAGWELL_BUILT_IN_WAVEFORMS)
+    constexpr std::size_t kBuiltCount = 3;
+#else
+    constexpr std::size_t kBuiltCount = 5;
+#endif
+    // Not value-initialised: every entry is written below, and each page is touched once.
+    built.reset (new float[kBuiltCount * kSize]);
+    float* next = built.get();
+    const auto take = [&next]
+    {
+        float* table = next;
+        next += kSize;
+        return table;
+    };
+
+    float* triangle = take();
+    float* rising = take();
+    float* falling = take();
+    writeTriangle (triangle);
+    writeRisingRamp (rising);
+    writeFallingRamp (falling);
+    triangleTable = triangle;
+    risingTable = rising;
+    fallingTable = falling;
+
+#if defined(LAGWELL_BUILT_IN_WAVEFORMS)
+    sineTable = lagwell_built_in_waveforms;
+    squareTable = lagwell_built_in_waveforms + kSize;
+#else
+    float* sine = take();
+    float* square = take();
+    writeSine (sine);
+    writeSquare (square);
+    sineTable = sine;
+    squareTable = square;
+#endif
+}
+
+void Waveforms::writeSine (float* out) noexcept
+{
+    for (std::size_t i = 0; i < kSize; ++i)
+        out[i] =
+            static_cast<float> (std::sin (static_cast<double> (static_cast<float> (i) * kRadiansPerEntry)));
+}
+
+void Waveforms::writeSquare (float* out)
+{
     std::vector<double> harmonics (kSize);
     double peak = 0.0;
     for (std::size_t i = 0; i < kSize; ++i)
     {
         const auto fi = static_cast<float> (i);
-        sineTable[i] = static_cast<float> (std::sin (static_cast<double> (fi * kRadiansPerEntry)));
-        triangleTable[i] = i < kHalf ? 4.0f * fi * kStep - 1.0f : -4.0f * fi * kStep + 3.0f;
-        risingTable[i] = fi * kStep * 2.0f - 1.0f;
-        fallingTable[i] = fi * kStep * -2.0f + 1.0f;
-
         double sum = 0.0;
         for (int n = 1; n <= kHighestHarmonic; n += 2)
         {
@@ -53,7 +103,29 @@ Waveforms::Waveforms()
     }
 
     // Dividing in double precision makes the largest entry exactly 1 after rounding to float.
-    std::transform (harmonics.begin(), harmonics.end(), squareTable.begin(),
+    std::transform (harmonics.begin(), harmonics.end(), out,
                     [peak] (double s) { return static_cast<float> (s / peak); });
+}
+
+void Waveforms::writeTriangle (float* out) noexcept
+{
+    constexpr std::size_t kHalf = kSize / 2;
+    for (std::size_t i = 0; i < kSize; ++i)
+    {
+        const auto fi = static_cast<float> (i);
+        out[i] = i < kHalf ? 4.0f * fi * kStep - 1.0f : -4.0f * fi * kStep + 3.0f;
+    }
+}
+
+void Waveforms::writeRisingRamp (float* out) noexcept
+{
+    for (std::size_t i = 0; i < kSize; ++i)
+        out[i] = static_cast<float> (i) * kStep * 2.0f - 1.0f;
+}
+
+void Waveforms::writeFallingRamp (float* out) noexcept
+{
+    for (std::size_t i = 0; i < kSize; ++i)
+        out[i] = static_cast<float> (i) * kStep * -2.0f + 1.0f;
 }
 } // namespace lagwell

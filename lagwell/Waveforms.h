@@ -1,35 +1,48 @@
 #pragma once
 
 #include <cstdint>
-#include <vector>
+#include <memory>
 
 namespace lagwell
 {
-/** The oscillator's five one-cycle tables. They never change, so one set serves every instance. */
+/** The oscillator's five one-cycle tables. They never change, so one set serves every instance. The sine and
+    the square, which take millions of sines to build, come built into the library where the build could do
+    that; the three straight-line shapes are built on first use, in a few milliseconds. */
 class Waveforms
 {
 public:
     static constexpr std::int64_t kLength = std::int64_t { 1 } << 20;
     static constexpr std::int64_t kMask = kLength - 1;
 
-    /** The process's one set, built on first use (about 20 MB). */
+    /** The process's one set, made on first use. */
     static const Waveforms& shared();
 
-    /** Builds all five tables; shared() is the way to get them outside tests. */
+    /** Takes the built-in tables, and builds the rest; shared() is the way to get them outside tests. */
     Waveforms();
 
-    const float* sine() const noexcept { return sineTable.data(); }
-    const float* triangle() const noexcept { return triangleTable.data(); }
-    const float* square() const noexcept { return squareTable.data(); }
-    const float* risingRamp() const noexcept { return risingTable.data(); }
-    const float* fallingRamp() const noexcept { return fallingTable.data(); }
+    const float* sine() const noexcept { return sineTable; }
+    const float* triangle() const noexcept { return triangleTable; }
+    const float* square() const noexcept { return squareTable; }
+    const float* risingRamp() const noexcept { return risingTable; }
+    const float* fallingRamp() const noexcept { return fallingTable; }
+
+    /** Whether the sine and the square came built into the library rather than built at run time. */
+    static bool builtIn() noexcept;
+
+    /** Each shape, written into kLength entries at `out`: the formulas every table comes from. */
+    static void writeSine (float* out) noexcept;
+    static void writeSquare (float* out);
+    static void writeTriangle (float* out) noexcept;
+    static void writeRisingRamp (float* out) noexcept;
+    static void writeFallingRamp (float* out) noexcept;
 
 private:
-    std::vector<float> sineTable;
-    std::vector<float> triangleTable;
-    std::vector<float> squareTable;
-    std::vector<float> risingTable;
-    std::vector<float> fallingTable;
+    std::unique_ptr<float[]> built; // the tables made at run time, one after another
+    const float* sineTable;
+    const float* triangleTable;
+    const float* squareTable;
+    const float* risingTable;
+    const float* fallingTable;
 };
 
 /** The entry a phase in table entries selects: its integer part, masked, so any value stays in range. */

@@ -1,11 +1,20 @@
 #include "EngineRig.h"
+#include "lagwell/Arctangent.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <numeric>
+#include <span>
 #include <vector>
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#include <unistd.h>
+#endif
 
 using namespace lagwell;
 using lagwell::test::EngineRig;
@@ -181,7 +190,12 @@ TEST (DelayEngine, FreezeLoopsTheLeftOffsetInBothLines)
     ASSERT_EQ (rig.engine->smoothed (kTime), rig.store[kTime].load());
 
     const auto write = rig.engine->writePosition();
-    const Channels lines { rig.engine->line (0), rig.engine->line (1) };
+    const auto lineCopy = [&rig] (int c)
+    {
+        const auto line = rig.engine->line (c);
+        return std::vector<float> (line.begin(), line.end());
+    };
+    const Channels lines { lineCopy (0), lineCopy (1) };
     rig.set (kFreeze, 1.0f);
     auto frozen = noise (3500, 2, 12);
     rig.run (frozen);
@@ -222,3 +236,60 @@ TEST (DelayEngine, TheTimeGlideEndsExactlyAfterATenthOfASecond)
     EXPECT_TRUE (std::is_sorted (path.begin(), path.end()));
     EXPECT_TRUE (std::all_of (path.begin() + arrival, path.end(), [] (float t) { return t == 0.6f; }));
 }
+
+// The feedback's arctangent is computed in the engine for speed; it must give the C library's bits. (Every
+// one of the 2^32 inputs was compared once; here a spread of them and the edges of each reduction range.)
+TEST (Arctangent, GivesTheLibrarysBitsForEveryKindOfInput)
+{
+    std::vector<std::uint32_t> inputs;
+    for (std::uint64_t bits = 0; bits < (std::uint64_t { 1 } << 32); bits += 4093)
+        inputs.push_back (static_cast<std::uint32_t> (bits));
+    for (const std::uint32_t edge : { 0x31000000u, 0x3ee00000u, 0x3f300000u, 0x3f980000u, 0x401c0000u,
+                                      0x4c000000u, 0x7f800000u, 0x7fc00000u, 0x00000001u })
+        for (std::uint32_t sign : { 0u, 0x80000000u })
+            for (std::uint32_t k = 0; k < 3; ++k)
+                inputs.push_back ((edge - 1 + k) | sign);
+
+    for (const auto bits : inputs)
+    {
+        const float x = std::bit_cast<float> (bits);
+        ASSERT_EQ (std::bit_cast<std::uint32_t> (arctangent (x)),
+                   std::bit_cast<std::uint32_t> (std::atan (x)))
+            << std::hex << bits;
+    }
+}
+
+#if defined(__linux__)
+namespace
+{
+/** Pages of `samples` the system holds in memory (a page never written is not held). */
+std::size_t residentPages (std::span<const float> samples)
+{
+    const auto page = static_cast<std::size_t> (sysconf (_SC_PAGESIZE));
+    const auto bytes = samples.size() * sizeof (float);
+    std::vector<unsigned char> held ((bytes + page - 1) / page);
+    if (mincore (const_cast<float*> (samples.data()), bytes, held.data()) != 0)
+        return held.size();
+    return static_cast<std::size_t> (
+        std::count_if (held.begin(), held.end(), [] (unsigned char h) { return (h & 1) != 0; }));
+}
+} // namespace
+
+// A fresh engine holds none of its 8 MB of line pages; running holds only the pages written, and clearing
+// touches nothing else.
+TEST (DelayEngine, LinesHoldMemoryOnlyWhereWritten)
+{
+    EngineRig rig;
+    rig.engine->prepare (kRate, 256);
+    for (int c = 0; c < 2; ++c)
+        EXPECT_EQ (residentPages (rig.engine->line (c)), 0u);
+
+    rig.silence (48000, 1);
+    rig.engine->prepare (kRate, 256);
+    const auto page = static_cast<std::size_t> (sysconf (_SC_PAGESIZE));
+    EXPECT_LE (residentPages (rig.engine->line (0)), 48000 * sizeof (float) / page + 2);
+    EXPECT_EQ (residentPages (rig.engine->line (1)), 0u);
+    for (const float s : rig.engine->line (0))
+        ASSERT_EQ (s, 0.0f);
+}
+#endif

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <memory>
 #include <optional>
+#include <span>
 #include <vector>
 
 namespace lagwell::test
@@ -76,7 +77,7 @@ struct EngineRig
 };
 
 /** Index of the sample with the largest magnitude. */
-inline std::size_t loudest (const std::vector<float>& signal)
+inline std::size_t loudest (std::span<const float> signal)
 {
     const auto it = std::max_element (signal.begin(), signal.end(),
                                       [] (float a, float b) { return std::abs (a) < std::abs (b); });

@@ -5,8 +5,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <string>
+#include <vector>
 
 using namespace lagwell;
 
@@ -63,6 +65,33 @@ TEST (Waveforms, TablesHoldOneCycleOfEachShape)
     EXPECT_EQ (w.fallingRamp()[0], 1.0f);
     EXPECT_LT (w.risingRamp()[size - 1], 1.0f);
     EXPECT_GT (w.fallingRamp()[size - 1], -1.0f);
+}
+
+// The sine and the square come built into the library where the build can do that: they must hold exactly
+// what the formulas give here.
+TEST (Waveforms, EveryTableHoldsExactlyWhatItsFormulaGives)
+{
+    const auto& w = Waveforms::shared();
+    const auto size = static_cast<std::size_t> (Waveforms::kLength);
+    std::vector<float> expected (size);
+    const struct
+    {
+        const char* name;
+        void (*write) (float*);
+        const float* table;
+    } rows[] {
+        { "sine", &Waveforms::writeSine, w.sine() },
+        { "square", &Waveforms::writeSquare, w.square() },
+        { "triangle", &Waveforms::writeTriangle, w.triangle() },
+        { "rising", &Waveforms::writeRisingRamp, w.risingRamp() },
+        { "falling", &Waveforms::writeFallingRamp, w.fallingRamp() },
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.name);
+        row.write (expected.data());
+        EXPECT_EQ (std::memcmp (expected.data(), row.table, size * sizeof (float)), 0);
+    }
 }
 
 TEST (Waveforms, EveryInstanceSharesTheOneSet)
