@@ -35,7 +35,6 @@ constexpr float kSlowestBeatsPerSecond = 0.001f;
 /** Keeps the loop from storing exact zeros, which would drop into denormals. */
 constexpr float kStoredOffset = 9.99999997e-07f;
 
-constexpr auto kLineSize = static_cast<std::size_t> (DelayEngine::kLineLength);
 
 /** Before a host sets a rate it may report 0, a negative or a non-finite value; the engine then uses 44.1
  * kHz. */
@@ -117,23 +116,11 @@ void DelayEngine::prepare (double, int)
 void DelayEngine::reset() noexcept
 {
     // Only what was written since the last clear can be other than zero; pages never written stay untouched.
-    const auto first = static_cast<std::size_t> (clearedFrom);
-    const auto count = static_cast<std::size_t> (std::min (writtenSinceClear, kLineLength));
-    const auto firstRun = std::min (count, kLineSize - first);
     for (auto& channel : channelState)
-    {
-        if (channel.written)
-        {
-            std::fill_n (channel.line.data() + first, firstRun, 0.0f);
-            std::fill_n (channel.line.data(), count - firstRun, 0.0f);
-        }
-        channel.written = false;
-    }
+        channel.line.clear();
     lowpass = {};
     highpass = {};
     dcBlocker = {};
-    clearedFrom = write;
-    writtenSinceClear = 0;
     modulator.reset();
 }
 
@@ -199,7 +186,7 @@ std::int64_t DelayEngine::readPosition (float offset) const noexcept
     return (write - static_cast<std::int64_t> (offset)) & kLineMask;
 }
 
-float DelayEngine::readInterpolated (const ZeroedSamples& line, float offset) const noexcept
+float DelayEngine::readInterpolated (const zt::RecordingBuffer& line, float offset) const noexcept
 {
     const auto whole = static_cast<std::int64_t> (offset);
     const float x = static_cast<float> (whole) - offset + 1.0f;
@@ -212,7 +199,7 @@ float DelayEngine::readInterpolated (const ZeroedSamples& line, float offset) co
     else
     {
         for (std::int64_t k = 0; k < 4; ++k)
-            y[k] = line[static_cast<std::size_t> ((p - 1 + k) & kLineMask)];
+            y[k] = line[(p - 1 + k) & kLineMask];
     }
     const float yBefore = y[0];
     const float y0 = y[1];
@@ -389,9 +376,8 @@ void DelayEngine::process (float* const* channels, int numChannels, int numSampl
     }
     if (left != nullptr && numSamples > 0)
     {
-        writtenSinceClear = std::min (writtenSinceClear + numSamples, kLineLength);
         for (int c = 0; c < numUsed; ++c)
-            channelState[static_cast<std::size_t> (c)].written = true;
+            channelState[static_cast<std::size_t> (c)].line.wrote (write, numSamples);
     }
 
     if (left != nullptr)

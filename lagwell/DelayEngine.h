@@ -1,9 +1,9 @@
 #pragma once
 
+#include "frame/RecordingBuffer.h"
 #include "lagwell/DelayParameters.h"
 #include "lagwell/HeldResult.h"
 #include "lagwell/ModulationSection.h"
-#include "lagwell/ZeroedSamples.h"
 
 #include <array>
 #include <atomic>
@@ -125,8 +125,7 @@ public:
 private:
     struct Channel
     {
-        ZeroedSamples line { static_cast<std::size_t> (kLineLength) };
-        bool written = false; // since the last clear
+        zt::RecordingBuffer line { kLineLength };
     };
 
     /** Per-block settings shared by every sample of the block. */
@@ -155,7 +154,7 @@ private:
                                         const BlockSettings& block) const noexcept;
 
     /** A 4-point Hermite read at `offset` samples behind the write position. */
-    [[gnu::noinline]] float readInterpolated (const ZeroedSamples& line, float offset) const noexcept;
+    [[gnu::noinline]] float readInterpolated (const zt::RecordingBuffer& line, float offset) const noexcept;
 
     /** The line position `offset` samples behind the write position, whole samples only. */
     std::int64_t readPosition (float offset) const noexcept;
@@ -183,8 +182,6 @@ private:
     const float* triangle;
 
     std::int64_t write = 0;
-    std::int64_t clearedFrom = 0;       // the write position at the last clear
-    std::int64_t writtenSinceClear = 0; // samples written from there on, up to a whole line
 
     HeldResult<float> inGainPower;
     HeldResult<float> outGainPower;
