@@ -35,7 +35,6 @@ constexpr float kSlowestBeatsPerSecond = 0.001f;
 /** Keeps the loop from storing exact zeros, which would drop into denormals. */
 constexpr float kStoredOffset = 9.99999997e-07f;
 
-
 /** Before a host sets a rate it may report 0, a negative or a non-finite value; the engine then uses 44.1
  * kHz. */
 double usableSampleRate (double sampleRate) noexcept

@@ -118,7 +118,7 @@ public:
     std::span<const float> line (int channel) const noexcept
     {
         const auto& samples = channelState[static_cast<std::size_t> (channel & 1)].line;
-        return { samples.data(), samples.size() };
+        return { samples.data(), static_cast<std::size_t> (samples.size()) };
     }
     std::int64_t writePosition() const noexcept { return write; }
 

@@ -192,16 +192,30 @@ TEST (RenderTail, NoneAndFixedLengthsAddExactlyThatMuch)
     EXPECT_EQ (readAudio (folder / "out.wav").frames(), 48000 + 72000);
 }
 
-/** tamblor plays its last segment after the input ends; the automatic tail keeps it and stops one quiet
-    second after it. */
+/** The tail the processor reports with these settings at this rate, in seconds. */
+double reportedTail (const char* plugin, std::initializer_list<const char*> settings,
+                     double sampleRate = 48000.0)
+{
+    const auto processor = findPlugin (plugin).create();
+    processor->setRateAndBufferSizeDetails (sampleRate, 512);
+    for (const auto* text : settings)
+        apply (*processor, parseSetting (*processor, text));
+    return processor->getTailLengthSeconds();
+}
+
+/** lagwell's echoes die away well inside the tail it reports: the automatic tail keeps them and stops one
+    quiet second after them, before the reported bound. */
 TEST (RenderTail, AutomaticStopsAfterOneSecondBelowMinus90Decibels)
 {
     TestFolder folder;
-    const auto result = renderNoise ("tamblor", { Tail::Mode::automatic, 0.0 }, { "fliptime=0.5s" }, folder);
+    const std::initializer_list<const char*> settings { "time=166ms", "feedback=50%" };
+    const auto bound = reportedTail ("lagwell", settings);
+    const auto result = renderNoise ("lagwell", { Tail::Mode::automatic, 0.0 }, settings, folder);
     const auto output = readAudio (folder / "out.wav");
     ASSERT_EQ (output.frames(), result.outputFrames);
-    ASSERT_GT (output.frames(), 48000 + 48000)
-        << "the reversed last segment and the quiet second are missing";
+    ASSERT_GT (output.frames(), 48000 + 48000) << "the echoes and the quiet second are missing";
+    EXPECT_LT (output.frames(), 48000 + static_cast<std::int64_t> (std::ceil (bound * 48000.0)))
+        << "the render ran to the reported bound instead of stopping after a quiet second";
 
     const auto loudest = [&] (std::int64_t frame)
     { return std::max (std::abs (output.at (frame, 0)), std::abs (output.at (frame, 1))); };
@@ -212,20 +226,41 @@ TEST (RenderTail, AutomaticStopsAfterOneSecondBelowMinus90Decibels)
         ASSERT_LT (loudest (i), threshold) << "frame " << i;
 }
 
-/** lagwell at full feedback never falls silent: the automatic tail stops at its bound. */
+/** tamblor's reported tail is shorter than its last segment plus a quiet second: the automatic tail ends
+    at the reported bound, with nothing to tell the user. */
+TEST (RenderTail, AutomaticEndsAtTheReportedTail)
+{
+    TestFolder folder;
+    const std::initializer_list<const char*> settings { "fliptime=0.5s" };
+    const auto bound = reportedTail ("tamblor", settings, 8000.0);
+    ASSERT_TRUE (bound > 0.0 && std::isfinite (bound));
+    const auto result = renderNoise ("tamblor", { Tail::Mode::automatic, 0.0 }, settings, folder, 8000.0);
+    EXPECT_EQ (result.outputFrames, 8000 + static_cast<std::int64_t> (std::ceil (bound * 8000.0)));
+    EXPECT_TRUE (result.notes.empty());
+}
+
+/** A delay mixed fully dry reports no tail, and the automatic tail adds nothing. */
+TEST (RenderTail, AutomaticAddsNothingWhenThePluginReportsNoTail)
+{
+    TestFolder folder;
+    const std::initializer_list<const char*> settings { "wetdry=0%" };
+    ASSERT_EQ (reportedTail ("lagwell", settings), 0.0);
+    const auto result = renderNoise ("lagwell", { Tail::Mode::automatic, 0.0 }, settings, folder, 8000.0);
+    EXPECT_EQ (result.outputFrames, 8000);
+    EXPECT_TRUE (result.notes.empty());
+}
+
+/** lagwell at 200 % feedback never falls silent and reports an endless tail: the automatic tail stops at
+    the renderer's own bound, and says so. */
 TEST (RenderTail, AutomaticIsBoundedWhenTheOutputNeverFallsSilent)
 {
     TestFolder folder;
-    const auto processor = findPlugin ("lagwell").create();
-    const auto reported = processor->getTailLengthSeconds();
-    const bool ours = !(reported > 0.0) || !std::isfinite (reported) || reported > kAutoTailCapSeconds * 10.0;
-    const auto bound = ours ? kAutoTailCapSeconds : reported;
-
-    const auto result = renderNoise ("lagwell", { Tail::Mode::automatic, 0.0 },
-                                     { "feedback=200%", "wetdry=100%" }, folder, 8000.0);
-    EXPECT_EQ (result.outputFrames, 8000 + static_cast<std::int64_t> (std::ceil (bound * 8000.0)));
-    EXPECT_EQ (result.notes.size(), ours ? 1u : 0u)
-        << "the user is told when the bound is the renderer's own";
+    const std::initializer_list<const char*> settings { "feedback=200%", "wetdry=100%" };
+    ASSERT_FALSE (std::isfinite (reportedTail ("lagwell", settings)));
+    const auto result = renderNoise ("lagwell", { Tail::Mode::automatic, 0.0 }, settings, folder, 8000.0);
+    EXPECT_EQ (result.outputFrames,
+               8000 + static_cast<std::int64_t> (std::ceil (kAutoTailCapSeconds * 8000.0)));
+    EXPECT_EQ (result.notes.size(), 1u) << "the user is told when the bound is the renderer's own";
 }
 
 /** A render stopped half-way (as Ctrl-C stops it) leaves no output and no temporary file. */

@@ -55,10 +55,11 @@ std::int64_t autoTailBound (zt::FrameProcessor& processor, double sampleRate, st
         seconds = kAutoTailCapSeconds;
         notes.push_back (name + " reports an endless tail; the automatic tail stops after at most " + cap);
     }
-    else if (!(reported > 0.0))
+    else if (!(reported >= 0.0))
     {
         seconds = kAutoTailCapSeconds;
-        notes.push_back (name + " reports no tail length; the automatic tail stops after at most " + cap);
+        notes.push_back (name + " reports no usable tail length; the automatic tail stops after at most " +
+                         cap);
     }
     return static_cast<std::int64_t> (std::ceil (seconds * sampleRate));
 }

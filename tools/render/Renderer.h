@@ -33,7 +33,7 @@ struct Tail
 inline constexpr double kAutoTailThresholdDecibels = -90.0;
 inline constexpr double kAutoTailQuietSeconds = 1.0;
 
-/** The automatic tail's bound when a processor reports no tail length, or an endless one. */
+/** The automatic tail's bound when a processor reports an endless tail (or a length that is not one). */
 inline constexpr double kAutoTailCapSeconds = 30.0;
 
 /** The processor runs in blocks of this many samples, cut shorter where a MIDI message falls. */
