@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace brimmel
@@ -30,17 +31,43 @@ int wholeOctaves (float power) noexcept
     return static_cast<int> (std::clamp (power, -200.0f, 200.0f));
 }
 
-/** Four-point, third-order Hermite interpolation between b and c at fraction t. */
-inline float hermite (const float* ring, std::int64_t i, float t) noexcept
+/** Four floats, of which the voices use the first two: the left and the right recording's sample. Each lane
+    rounds exactly as a single float would, so both recordings are interpolated at once with the bits of
+    interpolating them one after the other. */
+using Lanes = float __attribute__ ((vector_size (16)));
+
+/** Four-point, third-order Hermite interpolation between b and c at fraction t, in every lane. */
+inline Lanes hermite (Lanes a, Lanes b, Lanes c, Lanes d, float t) noexcept
 {
-    const float a = ring[(i - 1) & GrainVoices::kRingMask];
-    const float b = ring[i & GrainVoices::kRingMask];
-    const float c = ring[(i + 1) & GrainVoices::kRingMask];
-    const float d = ring[(i + 2) & GrainVoices::kRingMask];
-    const float k1 = 0.5f * (c - a);
-    const float k3 = 0.5f * (d - a) + 1.5f * (b - c);
-    const float k2 = a - b + k1 - k3;
+    const Lanes k1 = 0.5f * (c - a);
+    const Lanes k3 = 0.5f * (d - a) + 1.5f * (b - c);
+    const Lanes k2 = a - b + k1 - k3;
     return ((k3 * t + k2) * t + k1) * t + b;
+}
+
+/** The four samples around index i of one recording, in order; the ring wraps behind its last sample. */
+inline Lanes around (const float* ring, std::int64_t i) noexcept
+{
+    Lanes v;
+    if (static_cast<std::uint64_t> (i - 1) <= static_cast<std::uint64_t> (GrainVoices::kRingLength - 4))
+    {
+        std::memcpy (&v, ring + (i - 1), sizeof (v));
+        return v;
+    }
+    for (int k = 0; k < 4; ++k)
+        v[k] = ring[(i - 1 + k) & GrainVoices::kRingMask];
+    return v;
+}
+
+/** Both recordings interpolated at index i and fraction t: the left in lane 0, the right in lane 1. */
+inline Lanes interpolate (const float* left, const float* right, std::int64_t i, float t) noexcept
+{
+    const Lanes l = around (left, i);
+    const Lanes r = around (right, i);
+    const Lanes ab = __builtin_shufflevector (l, r, 0, 4, 1, 5);
+    const Lanes cd = __builtin_shufflevector (l, r, 2, 6, 3, 7);
+    return hermite (ab, __builtin_shufflevector (ab, ab, 2, 3, 2, 3), cd,
+                    __builtin_shufflevector (cd, cd, 2, 3, 2, 3), t);
 }
 } // namespace
 
@@ -167,7 +194,9 @@ GrainSum GrainVoices::next (EngineCopies& copies, const VoiceContext& context) n
                 break;
             }
 
-    GrainSum sum;
+    // With one input both lanes read the left recording, and the right sum gets the left grain.
+    const float* const right = context.right != nullptr ? context.right : context.left;
+    Lanes sums {};
     for (auto& grain : voices)
     {
         if (!grain.active || !(grain.start <= now))
@@ -178,13 +207,15 @@ GrainSum GrainVoices::next (EngineCopies& copies, const VoiceContext& context) n
         const auto i = static_cast<std::int64_t> (grain.readPosition);
         const auto fraction = static_cast<float> (grain.readPosition - static_cast<double> (i));
 
-        const float gl = hermite (context.left, i, fraction) * w;
-        const float gr = context.right != nullptr ? hermite (context.right, i, fraction) * w : gl;
-        sum.left += grain.pan * gl * 0.5f;
-        sum.right += (1.0f - grain.pan) * gr * 0.5f;
+        const Lanes g = interpolate (context.left, right, i, fraction) * w;
+        const Lanes pans { grain.pan, 1.0f - grain.pan, 0.0f, 0.0f };
+        sums += pans * g * 0.5f;
 
         grain.readPosition = wrapPosition (grain.readPosition + grain.increment);
     }
+    GrainSum sum;
+    sum.left = sums[0];
+    sum.right = sums[1];
     return sum;
 }
 
