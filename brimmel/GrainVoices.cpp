@@ -69,6 +69,22 @@ inline Lanes interpolate (const float* left, const float* right, std::int64_t i,
     return hermite (ab, __builtin_shufflevector (ab, ab, 2, 3, 2, 3), cd,
                     __builtin_shufflevector (cd, cd, 2, 3, 2, 3), t);
 }
+
+/** What a sounding grain plays on this sample, left in lane 0 and right in lane 1; moves its read position
+    on. */
+inline Lanes sound (Grain& grain, const float* left, const float* right, double now,
+                    double sampleRate) noexcept
+{
+    const float w = GrainVoices::window (grain, now, sampleRate);
+    // The read position lies in [0, ring length), where truncation is the floor.
+    const auto i = static_cast<std::int64_t> (grain.readPosition);
+    const auto fraction = static_cast<float> (grain.readPosition - static_cast<double> (i));
+
+    const Lanes g = interpolate (left, right, i, fraction) * w;
+    const Lanes pans { grain.pan, 1.0f - grain.pan, 0.0f, 0.0f };
+    grain.readPosition = GrainVoices::wrapPosition (grain.readPosition + grain.increment);
+    return pans * g * 0.5f;
+}
 } // namespace
 
 void GrainVoices::reset() noexcept
@@ -199,19 +215,12 @@ GrainSum GrainVoices::next (EngineCopies& copies, const VoiceContext& context) n
     Lanes sums {};
     for (auto& grain : voices)
     {
-        if (!grain.active || !(grain.start <= now))
+        if (!grain.active)
             continue;
-
-        const float w = window (grain, now, context.sampleRate);
-        // The read position lies in [0, ring length), where truncation is the floor.
-        const auto i = static_cast<std::int64_t> (grain.readPosition);
-        const auto fraction = static_cast<float> (grain.readPosition - static_cast<double> (i));
-
-        const Lanes g = interpolate (context.left, right, i, fraction) * w;
-        const Lanes pans { grain.pan, 1.0f - grain.pan, 0.0f, 0.0f };
-        sums += pans * g * 0.5f;
-
-        grain.readPosition = wrapPosition (grain.readPosition + grain.increment);
+        if (grain.start <= now)
+            sums += sound (grain, context.left, right, now, context.sampleRate);
+        if (over (grain, now))
+            grain.active = false;
     }
     GrainSum sum;
     sum.left = sums[0];

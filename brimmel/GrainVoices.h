@@ -97,11 +97,9 @@ public:
 
     void seed (std::uint32_t state) noexcept { random.seed (state); }
 
-    /** Starts a grain when one is due and sums what every sounding voice plays on this sample. */
+    /** Starts a grain when one is due, sums what every sounding voice plays on this sample and frees the
+        voices whose grains are then over. */
     GrainSum next (EngineCopies& copies, const VoiceContext& context) noexcept;
-
-    /** Frees every voice whose grain ended before the sample `now`, or whose end is not a finite time. */
-    void retire (std::int64_t now) noexcept;
 
     /** Delay time in samples for the engine "time" t (20 ms to 10 s, plus 2), in whole beats or a beat
         divided by a whole number when locked. */
@@ -123,6 +121,12 @@ private:
 
     static constexpr double kRingSize = static_cast<double> (kRingLength);
 
+    /** Whether a grain is over at the sample `now`: it ended before it, or its end is not a finite time. */
+    static bool over (const Grain& grain, double now) noexcept
+    {
+        return !(grain.end >= now) || grain.end == std::numeric_limits<double>::infinity();
+    }
+
     void start (Grain& grain, const EngineCopies& copies, const VoiceContext& context, float delay,
                 float half, float spacing) noexcept;
 
@@ -137,7 +141,7 @@ private:
     float cachedDelay = 0.0f;
     bool delayKnown = false;
 };
-// Inline, as the voices and the engine call these on every sample.
+// Inline, as the voices call these on every sample.
 
 inline float GrainVoices::window (const Grain& grain, double now, double sampleRate) noexcept
 {
@@ -164,13 +168,5 @@ inline double GrainVoices::wrapPosition (double position) noexcept
     const double wrapped = std::fmod (position, kRingSize);
     const double positive = wrapped < 0.0 ? wrapped + kRingSize : wrapped;
     return positive < kRingSize ? positive : 0.0;
-}
-
-inline void GrainVoices::retire (std::int64_t now) noexcept
-{
-    const auto t = static_cast<double> (now);
-    for (auto& grain : voices)
-        if (!(grain.end >= t) || grain.end == std::numeric_limits<double>::infinity())
-            grain.active = false;
 }
 } // namespace brimmel

@@ -44,7 +44,6 @@ struct VoiceRig
         for (int v = 0; v < GrainVoices::kNumVoices; ++v)
             if (voices.voice (v).active && !wasActive[static_cast<std::size_t> (v)])
                 started = v;
-        voices.retire (context.now);
         ++context.now;
         context.writePosition = (context.writePosition + 1) & GrainVoices::kRingMask;
         return started;
