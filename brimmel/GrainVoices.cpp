@@ -81,7 +81,7 @@ inline Lanes sound (Grain& grain, const float* left, const float* right, double 
     const auto fraction = static_cast<float> (grain.readPosition - static_cast<double> (i));
 
     const Lanes g = interpolate (left, right, i, fraction) * w;
-    const Lanes pans { grain.pan, 1.0f - grain.pan, 0.0f, 0.0f };
+    const Lanes pans { grain.pan, grain.panRight, 0.0f, 0.0f };
     grain.readPosition = GrainVoices::wrapPosition (grain.readPosition + grain.increment);
     return pans * g * 0.5f;
 }
@@ -127,6 +127,7 @@ void GrainVoices::start (Grain& grain, const EngineCopies& copies, const VoiceCo
 
     const float u3 = random.draw();
     grain.pan = pv * (u3 * kUnit - 0.5f) + 0.5f;
+    grain.panRight = 1.0f - grain.pan;
 
     grain.end = grain.start + grain.length;
 
@@ -145,6 +146,7 @@ void GrainVoices::start (Grain& grain, const EngineCopies& copies, const VoiceCo
         grain.fadeOutStart = 0.0;
         grain.windowRate = grain.length > 0.0 ? 1.0 / grain.length : 1.0;
     }
+    grain.windowStep = static_cast<double> (kTwoPi) * grain.windowRate;
 
     const auto n = static_cast<int> (context.steps.size());
     const float u4 = random.draw();

@@ -39,10 +39,12 @@ struct Grain
     double fadeInEnd = 0.0;
     double fadeOutStart = 0.0;
     double windowRate = 1.0;   // window cycles per sample
+    double windowStep = 0.0;   // the window's phase per sample, 2π times its rate
     double readPosition = 0.0; // index into the recordings, 0 up to the ring length
     double increment = 0.0;    // signed read speed
     float delay = 0.0f;        // samples behind the write position when the grain started
     float pan = 0.5f;          // 1 left only, 0 right only
+    float panRight = 0.5f;     // 1 - pan, the right output's share
     bool hasFades = false;     // 50 ms fades and a flat middle, or one raised cosine over the whole grain
     bool active = false;
 };
@@ -146,7 +148,7 @@ private:
 inline float GrainVoices::window (const Grain& grain, double now, double sampleRate) noexcept
 {
     const auto raisedCosine = [&grain] (double sinceStart)
-    { return RaisedCosine::of (static_cast<double> (kTwoPi) * grain.windowRate * sinceStart); };
+    { return RaisedCosine::of (grain.windowStep * sinceStart); };
 
     if (!grain.hasFades || now <= grain.fadeInEnd)
         return raisedCosine (now - grain.start);
