@@ -75,7 +75,7 @@ inline Lanes interpolate (const float* left, const float* right, std::int64_t i,
 inline Lanes sound (Grain& grain, const float* left, const float* right, double now,
                     double sampleRate) noexcept
 {
-    const float w = GrainVoices::window (grain, now, sampleRate);
+    const float w = GrainVoices::turnedWindow (grain, now, sampleRate);
     // The read position lies in [0, ring length), where truncation is the floor.
     const auto i = static_cast<std::int64_t> (grain.readPosition);
     const auto fraction = static_cast<float> (grain.readPosition - static_cast<double> (i));
@@ -147,6 +147,7 @@ void GrainVoices::start (Grain& grain, const EngineCopies& copies, const VoiceCo
         grain.windowRate = grain.length > 0.0 ? 1.0 / grain.length : 1.0;
     }
     grain.windowStep = static_cast<double> (kTwoPi) * grain.windowRate;
+    grain.windowTurn.begin (grain.windowStep);
 
     const auto n = static_cast<int> (context.steps.size());
     const float u4 = random.draw();

@@ -38,14 +38,15 @@ struct Grain
     double end = 0.0;
     double fadeInEnd = 0.0;
     double fadeOutStart = 0.0;
-    double windowRate = 1.0;   // window cycles per sample
-    double windowStep = 0.0;   // the window's phase per sample, 2π times its rate
-    double readPosition = 0.0; // index into the recordings, 0 up to the ring length
-    double increment = 0.0;    // signed read speed
-    float delay = 0.0f;        // samples behind the write position when the grain started
-    float pan = 0.5f;          // 1 left only, 0 right only
-    float panRight = 0.5f;     // 1 - pan, the right output's share
-    bool hasFades = false;     // 50 ms fades and a flat middle, or one raised cosine over the whole grain
+    double windowRate = 1.0;     // window cycles per sample
+    double windowStep = 0.0;     // the window's phase per sample, 2π times its rate
+    RaisedCosineTurn windowTurn; // the window sample by sample while it curves
+    double readPosition = 0.0;   // index into the recordings, 0 up to the ring length
+    double increment = 0.0;      // signed read speed
+    float delay = 0.0f;          // samples behind the write position when the grain started
+    float pan = 0.5f;            // 1 left only, 0 right only
+    float panRight = 0.5f;       // 1 - pan, the right output's share
+    bool hasFades = false;       // 50 ms fades and a flat middle, or one raised cosine over the whole grain
     bool active = false;
 };
 
@@ -110,6 +111,10 @@ public:
     /** The grain's window at sample `now`. */
     static float window (const Grain& grain, double now, double sampleRate) noexcept;
 
+    /** The same window, bit for bit, for a grain that sounds sample after sample: turned on from the previous
+        sample's while it curves. */
+    static float turnedWindow (Grain& grain, double now, double sampleRate) noexcept;
+
     /** A read position brought into [0, ring length); the reads are those of the unwrapped position.
         A position that is not finite starts over at 0. */
     static double wrapPosition (double position) noexcept;
@@ -155,6 +160,15 @@ inline float GrainVoices::window (const Grain& grain, double now, double sampleR
     if (now < grain.fadeOutStart)
         return 1.0f;
     return raisedCosine (now - grain.fadeOutStart - 0.05 * sampleRate);
+}
+
+inline float GrainVoices::turnedWindow (Grain& grain, double now, double sampleRate) noexcept
+{
+    if (!grain.hasFades || now <= grain.fadeInEnd)
+        return grain.windowTurn.at (grain.windowStep * (now - grain.start), now);
+    if (now < grain.fadeOutStart)
+        return 1.0f;
+    return grain.windowTurn.at (grain.windowStep * (now - grain.fadeOutStart - 0.05 * sampleRate), now);
 }
 
 inline double GrainVoices::wrapPosition (double position) noexcept
