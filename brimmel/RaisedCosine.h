@@ -78,8 +78,10 @@ public:
     /** Starts over with phases growing by `step` a sample; the next call to `at` takes its phase afresh. */
     void begin (double step) noexcept
     {
-        stepCosine = std::cos (0.5 * step);
-        stepSine = std::sin (0.5 * step);
+        const double c = std::cos (0.5 * step);
+        const double s = std::sin (0.5 * step);
+        stepSame = Two { c, c };
+        stepCross = Two { s, -s };
         expected = std::numeric_limits<double>::quiet_NaN();
     }
 
@@ -89,17 +91,15 @@ public:
     {
         if (now != expected)
         {
-            cosine = std::cos (0.5 * phase);
-            sine = std::sin (0.5 * phase);
+            pair = Two { std::sin (0.5 * phase), std::cos (0.5 * phase) };
             error = kStartError;
         }
-        const double r = sine * sine;
+        const double r = pair[0] * pair[0];
         const auto below = static_cast<float> (r - error);
         const auto above = static_cast<float> (r + error);
 
-        const double turnedSine = sine * stepCosine + cosine * stepSine;
-        cosine = cosine * stepCosine - sine * stepSine;
-        sine = turnedSine;
+        // (sine, cosine) becomes (sine C + cosine S, cosine C - sine S).
+        pair = pair * stepSame + __builtin_shufflevector (pair, pair, 1, 0) * stepCross;
         error += kStepError;
         expected = now + 1.0;
 
@@ -111,11 +111,13 @@ public:
     static constexpr double kStepError = 4.0e-15;
 
 private:
-    double cosine = 1.0;
-    double sine = 0.0;
+    /** Two doubles, turned together. */
+    using Two = double __attribute__ ((vector_size (16)));
+
+    Two pair { 0.0, 1.0 };      // sine and cosine of half the phase of the sample `expected`
+    Two stepSame { 1.0, 1.0 };  // the half step's cosine, twice
+    Two stepCross { 0.0, 0.0 }; // its sine and minus its sine
     double error = 0.0;
-    double stepCosine = 1.0;
-    double stepSine = 0.0;
-    double expected = std::numeric_limits<double>::quiet_NaN(); // the sample the pair holds for
+    double expected = std::numeric_limits<double>::quiet_NaN();
 };
 } // namespace brimmel
