@@ -107,6 +107,25 @@ float GrainVoices::delayTime (float t, double sampleRate, bool locked, double be
     return d;
 }
 
+void GrainVoices::shapeWindow (Grain& grain, double sampleRate) noexcept
+{
+    grain.hasFades = grain.length > 0.1 * sampleRate;
+    if (grain.hasFades)
+    {
+        grain.fadeInEnd = grain.start + 0.05 * sampleRate;
+        grain.fadeOutStart = grain.end - 0.05 * sampleRate;
+        grain.windowRate = 10.0 / sampleRate;
+    }
+    else
+    {
+        grain.fadeInEnd = 0.0;
+        grain.fadeOutStart = 0.0;
+        grain.windowRate = grain.length > 0.0 ? 1.0 / grain.length : 1.0;
+    }
+    grain.windowStep = static_cast<double> (kTwoPi) * grain.windowRate;
+    grain.windowTurn.begin (grain.windowStep);
+}
+
 void GrainVoices::start (Grain& grain, const EngineCopies& copies, const VoiceContext& context, float delay,
                          float half, float spacing) noexcept
 {
@@ -131,23 +150,7 @@ void GrainVoices::start (Grain& grain, const EngineCopies& copies, const VoiceCo
 
     grain.end = grain.start + grain.length;
 
-    // Grains over 100 ms get 50 ms fades; shorter ones one raised cosine, and a grain of no length a rate
-    // of 1.
-    grain.hasFades = grain.length > 0.1 * rate;
-    if (grain.hasFades)
-    {
-        grain.fadeInEnd = grain.start + 0.05 * rate;
-        grain.fadeOutStart = grain.end - 0.05 * rate;
-        grain.windowRate = 10.0 / rate;
-    }
-    else
-    {
-        grain.fadeInEnd = 0.0;
-        grain.fadeOutStart = 0.0;
-        grain.windowRate = grain.length > 0.0 ? 1.0 / grain.length : 1.0;
-    }
-    grain.windowStep = static_cast<double> (kTwoPi) * grain.windowRate;
-    grain.windowTurn.begin (grain.windowStep);
+    shapeWindow (grain, rate);
 
     const auto n = static_cast<int> (context.steps.size());
     const float u4 = random.draw();

@@ -115,6 +115,10 @@ public:
         sample's while it curves. */
     static float turnedWindow (Grain& grain, double now, double sampleRate) noexcept;
 
+    /** Shapes the window of a grain whose start, length and end are set: 50 ms fades and a flat middle for
+        grains over 100 ms, one raised cosine for shorter ones, and a rate of 1 for a grain of no length. */
+    static void shapeWindow (Grain& grain, double sampleRate) noexcept;
+
     /** A read position brought into [0, ring length); the reads are those of the unwrapped position.
         A position that is not finite starts over at 0. */
     static double wrapPosition (double position) noexcept;
@@ -165,10 +169,10 @@ inline float GrainVoices::window (const Grain& grain, double now, double sampleR
 inline float GrainVoices::turnedWindow (Grain& grain, double now, double sampleRate) noexcept
 {
     if (!grain.hasFades || now <= grain.fadeInEnd)
-        return grain.windowTurn.at (grain.windowStep * (now - grain.start), now);
+        return grain.windowTurn.at (now - grain.start);
     if (now < grain.fadeOutStart)
         return 1.0f;
-    return grain.windowTurn.at (grain.windowStep * (now - grain.fadeOutStart - 0.05 * sampleRate), now);
+    return grain.windowTurn.at (now - grain.fadeOutStart - 0.05 * sampleRate);
 }
 
 inline double GrainVoices::wrapPosition (double position) noexcept

@@ -75,21 +75,24 @@ private:
 class RaisedCosineTurn
 {
 public:
-    /** Starts over with phases growing by `step` a sample; the next call to `at` takes its phase afresh. */
+    /** Starts over with phases `step` times a time in samples; the next call to `at` takes its phase afresh.
+     */
     void begin (double step) noexcept
     {
         const double c = std::cos (0.5 * step);
         const double s = std::sin (0.5 * step);
+        phaseStep = step;
         stepSame = Two { c, c };
         stepCross = Two { s, -s };
         expected = std::numeric_limits<double>::quiet_NaN();
     }
 
-    /** The window at `phase` on sample `now`; when `now` is not the sample after the previous call's, the
-       turn starts afresh from `phase`. */
-    float at (double phase, double now) noexcept
+    /** The window at the phase `step` × `time`. The pair turns on only from the previous call's time plus
+        exactly one sample; any other time (a window's next part, a skipped sample) starts afresh. */
+    float at (double time) noexcept
     {
-        if (now != expected)
+        const double phase = phaseStep * time;
+        if (time != expected)
         {
             pair = Two { std::sin (0.5 * phase), std::cos (0.5 * phase) };
             error = kStartError;
@@ -101,7 +104,7 @@ public:
         // (sine, cosine) becomes (sine C + cosine S, cosine C - sine S).
         pair = pair * stepSame + __builtin_shufflevector (pair, pair, 1, 0) * stepCross;
         error += kStepError;
-        expected = now + 1.0;
+        expected = time + 1.0;
 
         return below == above ? below : RaisedCosine::of (phase);
     }
@@ -114,7 +117,8 @@ private:
     /** Two doubles, turned together. */
     using Two = double __attribute__ ((vector_size (16)));
 
-    Two pair { 0.0, 1.0 };      // sine and cosine of half the phase of the sample `expected`
+    double phaseStep = 0.0;
+    Two pair { 0.0, 1.0 };      // sine and cosine of half the phase at the time `expected`
     Two stepSame { 1.0, 1.0 };  // the half step's cosine, twice
     Two stepCross { 0.0, 0.0 }; // its sine and minus its sine
     double error = 0.0;

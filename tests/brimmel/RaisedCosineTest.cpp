@@ -67,7 +67,7 @@ TEST (RaisedCosine, TurnedWindowKeepsEveryBitAlongWholeWindows)
 {
     // Phases as the voices form them, the step times the time since a start on the sample counter: short
     // grains of many lengths and the 50 ms fades at several rates, late in a session, with starts between
-    // samples; then a turn that skips a sample starts afresh.
+    // samples; then a turn that skips samples or goes back starts afresh.
     constexpr double kTwoPi = static_cast<double> (6.2831855f);
     long mismatches = 0;
     double first = 0.0;
@@ -94,17 +94,12 @@ TEST (RaisedCosine, TurnedWindowKeepsEveryBitAlongWholeWindows)
             const double start = 987654321.0 + offset;
             const double samples = std::ceil (6.2832 / step) + 2.0;
             for (double now = std::ceil (start); now <= start + samples; now += 1.0)
-            {
-                const double phase = step * (now - start);
-                check (phase, turn.at (phase, now));
-            }
+                check (step * (now - start), turn.at (now - start));
 
             turn.begin (step);
-            for (const double now : { start + 3.0, start + 4.0, start + 9.0, start + 10.0 })
-            {
-                const double phase = step * (std::floor (now) - start);
-                check (phase, turn.at (phase, std::floor (now)));
-            }
+            for (const double later : { 3.0, 4.0, 9.0, 10.0, 2.0, 3.0 })
+                check (step * (std::ceil (start) + later - start),
+                       turn.at (std::ceil (start) + later - start));
         }
 
     EXPECT_EQ (mismatches, 0) << "first at " << first;
