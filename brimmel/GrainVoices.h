@@ -132,6 +132,11 @@ private:
 
     static constexpr double kRingSize = static_cast<double> (kRingLength);
 
+    /** A window at sample `now`: `curve` of the time into a fade or into a grain without fades, 1 between the
+        fades. */
+    template <typename Curve>
+    static float shaped (const Grain& grain, double now, double sampleRate, Curve&& curve) noexcept;
+
     /** Whether a grain is over at the sample `now`: it ended before it, or its end is not a finite time. */
     static bool over (const Grain& grain, double now) noexcept
     {
@@ -154,25 +159,25 @@ private:
 };
 // Inline, as the voices call these on every sample.
 
-inline float GrainVoices::window (const Grain& grain, double now, double sampleRate) noexcept
+template <typename Curve>
+inline float GrainVoices::shaped (const Grain& grain, double now, double sampleRate, Curve&& curve) noexcept
 {
-    const auto raisedCosine = [&grain] (double sinceStart)
-    { return RaisedCosine::of (grain.windowStep * sinceStart); };
-
     if (!grain.hasFades || now <= grain.fadeInEnd)
-        return raisedCosine (now - grain.start);
+        return curve (now - grain.start);
     if (now < grain.fadeOutStart)
         return 1.0f;
-    return raisedCosine (now - grain.fadeOutStart - 0.05 * sampleRate);
+    return curve (now - grain.fadeOutStart - 0.05 * sampleRate);
+}
+
+inline float GrainVoices::window (const Grain& grain, double now, double sampleRate) noexcept
+{
+    return shaped (grain, now, sampleRate,
+                   [&grain] (double time) { return RaisedCosine::of (grain.windowStep * time); });
 }
 
 inline float GrainVoices::turnedWindow (Grain& grain, double now, double sampleRate) noexcept
 {
-    if (!grain.hasFades || now <= grain.fadeInEnd)
-        return grain.windowTurn.at (now - grain.start);
-    if (now < grain.fadeOutStart)
-        return 1.0f;
-    return grain.windowTurn.at (now - grain.fadeOutStart - 0.05 * sampleRate);
+    return shaped (grain, now, sampleRate, [&grain] (double time) { return grain.windowTurn.at (time); });
 }
 
 inline double GrainVoices::wrapPosition (double position) noexcept
