@@ -271,8 +271,6 @@ void GrainEngine::process (float* const* channels, int numInputs, int numOutputs
             for (std::size_t r = 0; r < kRamped.size(); ++r)
                 copies[static_cast<std::size_t> (kRamped[r])] += increments[r];
 
-        voices.retire (counter);
-
         const float before = copies[kTime];
         const float after = before + timeStep;
         copies[kTime] = after;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace brimmel
@@ -30,17 +31,59 @@ int wholeOctaves (float power) noexcept
     return static_cast<int> (std::clamp (power, -200.0f, 200.0f));
 }
 
-/** Four-point, third-order Hermite interpolation between b and c at fraction t. */
-inline float hermite (const float* ring, std::int64_t i, float t) noexcept
+/** Four floats, of which the voices use the first two: the left and the right recording's sample. Each lane
+    rounds exactly as a single float would, so both recordings are interpolated at once with the bits of
+    interpolating them one after the other. */
+using Lanes = float __attribute__ ((vector_size (16)));
+
+/** Four-point, third-order Hermite interpolation between b and c at fraction t, in every lane. */
+inline Lanes hermite (Lanes a, Lanes b, Lanes c, Lanes d, float t) noexcept
 {
-    const float a = ring[(i - 1) & GrainVoices::kRingMask];
-    const float b = ring[i & GrainVoices::kRingMask];
-    const float c = ring[(i + 1) & GrainVoices::kRingMask];
-    const float d = ring[(i + 2) & GrainVoices::kRingMask];
-    const float k1 = 0.5f * (c - a);
-    const float k3 = 0.5f * (d - a) + 1.5f * (b - c);
-    const float k2 = a - b + k1 - k3;
+    const Lanes k1 = 0.5f * (c - a);
+    const Lanes k3 = 0.5f * (d - a) + 1.5f * (b - c);
+    const Lanes k2 = a - b + k1 - k3;
     return ((k3 * t + k2) * t + k1) * t + b;
+}
+
+/** The four samples around index i of one recording, in order; the ring wraps behind its last sample. */
+inline Lanes around (const float* ring, std::int64_t i) noexcept
+{
+    Lanes v;
+    if (static_cast<std::uint64_t> (i - 1) <= static_cast<std::uint64_t> (GrainVoices::kRingLength - 4))
+    {
+        std::memcpy (&v, ring + (i - 1), sizeof (v));
+        return v;
+    }
+    for (int k = 0; k < 4; ++k)
+        v[k] = ring[(i - 1 + k) & GrainVoices::kRingMask];
+    return v;
+}
+
+/** Both recordings interpolated at index i and fraction t: the left in lane 0, the right in lane 1. */
+inline Lanes interpolate (const float* left, const float* right, std::int64_t i, float t) noexcept
+{
+    const Lanes l = around (left, i);
+    const Lanes r = around (right, i);
+    const Lanes ab = __builtin_shufflevector (l, r, 0, 4, 1, 5);
+    const Lanes cd = __builtin_shufflevector (l, r, 2, 6, 3, 7);
+    return hermite (ab, __builtin_shufflevector (ab, ab, 2, 3, 2, 3), cd,
+                    __builtin_shufflevector (cd, cd, 2, 3, 2, 3), t);
+}
+
+/** What a sounding grain plays on this sample, left in lane 0 and right in lane 1; moves its read position
+    on. */
+inline Lanes sound (Grain& grain, const float* left, const float* right, double now,
+                    double sampleRate) noexcept
+{
+    const float w = GrainVoices::turnedWindow (grain, now, sampleRate);
+    // The read position lies in [0, ring length), where truncation is the floor.
+    const auto i = static_cast<std::int64_t> (grain.readPosition);
+    const auto fraction = static_cast<float> (grain.readPosition - static_cast<double> (i));
+
+    const Lanes g = interpolate (left, right, i, fraction) * w;
+    const Lanes pans { grain.pan, grain.panRight, 0.0f, 0.0f };
+    grain.readPosition = GrainVoices::wrapPosition (grain.readPosition + grain.increment);
+    return pans * g * 0.5f;
 }
 } // namespace
 
@@ -64,6 +107,25 @@ float GrainVoices::delayTime (float t, double sampleRate, bool locked, double be
     return d;
 }
 
+void GrainVoices::shapeWindow (Grain& grain, double sampleRate) noexcept
+{
+    grain.hasFades = grain.length > 0.1 * sampleRate;
+    if (grain.hasFades)
+    {
+        grain.fadeInEnd = grain.start + 0.05 * sampleRate;
+        grain.fadeOutStart = grain.end - 0.05 * sampleRate;
+        grain.windowRate = 10.0 / sampleRate;
+    }
+    else
+    {
+        grain.fadeInEnd = 0.0;
+        grain.fadeOutStart = 0.0;
+        grain.windowRate = grain.length > 0.0 ? 1.0 / grain.length : 1.0;
+    }
+    grain.windowStep = static_cast<double> (kTwoPi) * grain.windowRate;
+    grain.windowTurn.begin (grain.windowStep);
+}
+
 void GrainVoices::start (Grain& grain, const EngineCopies& copies, const VoiceContext& context, float delay,
                          float half, float spacing) noexcept
 {
@@ -84,24 +146,11 @@ void GrainVoices::start (Grain& grain, const EngineCopies& copies, const VoiceCo
 
     const float u3 = random.draw();
     grain.pan = pv * (u3 * kUnit - 0.5f) + 0.5f;
+    grain.panRight = 1.0f - grain.pan;
 
     grain.end = grain.start + grain.length;
 
-    // Grains over 100 ms get 50 ms fades; shorter ones one raised cosine, and a grain of no length a rate
-    // of 1.
-    grain.hasFades = grain.length > 0.1 * rate;
-    if (grain.hasFades)
-    {
-        grain.fadeInEnd = grain.start + 0.05 * rate;
-        grain.fadeOutStart = grain.end - 0.05 * rate;
-        grain.windowRate = 10.0 / rate;
-    }
-    else
-    {
-        grain.fadeInEnd = 0.0;
-        grain.fadeOutStart = 0.0;
-        grain.windowRate = grain.length > 0.0 ? 1.0 / grain.length : 1.0;
-    }
+    shapeWindow (grain, rate);
 
     const auto n = static_cast<int> (context.steps.size());
     const float u4 = random.draw();
@@ -167,24 +216,21 @@ GrainSum GrainVoices::next (EngineCopies& copies, const VoiceContext& context) n
                 break;
             }
 
-    GrainSum sum;
+    // With one input both lanes read the left recording, and the right sum gets the left grain.
+    const float* const right = context.right != nullptr ? context.right : context.left;
+    Lanes sums {};
     for (auto& grain : voices)
     {
-        if (!grain.active || !(grain.start <= now))
+        if (!grain.active)
             continue;
-
-        const float w = window (grain, now, context.sampleRate);
-        // The read position lies in [0, ring length), where truncation is the floor.
-        const auto i = static_cast<std::int64_t> (grain.readPosition);
-        const auto fraction = static_cast<float> (grain.readPosition - static_cast<double> (i));
-
-        const float gl = hermite (context.left, i, fraction) * w;
-        const float gr = context.right != nullptr ? hermite (context.right, i, fraction) * w : gl;
-        sum.left += grain.pan * gl * 0.5f;
-        sum.right += (1.0f - grain.pan) * gr * 0.5f;
-
-        grain.readPosition = wrapPosition (grain.readPosition + grain.increment);
+        if (grain.start <= now)
+            sums += sound (grain, context.left, right, now, context.sampleRate);
+        if (over (grain, now))
+            grain.active = false;
     }
+    GrainSum sum;
+    sum.left = sums[0];
+    sum.right = sums[1];
     return sum;
 }
 

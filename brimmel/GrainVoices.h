@@ -38,12 +38,15 @@ struct Grain
     double end = 0.0;
     double fadeInEnd = 0.0;
     double fadeOutStart = 0.0;
-    double windowRate = 1.0;   // window cycles per sample
-    double readPosition = 0.0; // index into the recordings, 0 up to the ring length
-    double increment = 0.0;    // signed read speed
-    float delay = 0.0f;        // samples behind the write position when the grain started
-    float pan = 0.5f;          // 1 left only, 0 right only
-    bool hasFades = false;     // 50 ms fades and a flat middle, or one raised cosine over the whole grain
+    double windowRate = 1.0;     // window cycles per sample
+    double windowStep = 0.0;     // the window's phase per sample, 2π times its rate
+    RaisedCosineTurn windowTurn; // the window sample by sample while it curves
+    double readPosition = 0.0;   // index into the recordings, 0 up to the ring length
+    double increment = 0.0;      // signed read speed
+    float delay = 0.0f;          // samples behind the write position when the grain started
+    float pan = 0.5f;            // 1 left only, 0 right only
+    float panRight = 0.5f;       // 1 - pan, the right output's share
+    bool hasFades = false;       // 50 ms fades and a flat middle, or one raised cosine over the whole grain
     bool active = false;
 };
 
@@ -97,11 +100,9 @@ public:
 
     void seed (std::uint32_t state) noexcept { random.seed (state); }
 
-    /** Starts a grain when one is due and sums what every sounding voice plays on this sample. */
+    /** Starts a grain when one is due, sums what every sounding voice plays on this sample and frees the
+        voices whose grains are then over. */
     GrainSum next (EngineCopies& copies, const VoiceContext& context) noexcept;
-
-    /** Frees every voice whose grain ended before the sample `now`, or whose end is not a finite time. */
-    void retire (std::int64_t now) noexcept;
 
     /** Delay time in samples for the engine "time" t (20 ms to 10 s, plus 2), in whole beats or a beat
         divided by a whole number when locked. */
@@ -109,6 +110,14 @@ public:
 
     /** The grain's window at sample `now`. */
     static float window (const Grain& grain, double now, double sampleRate) noexcept;
+
+    /** The same window, bit for bit, for a grain that sounds sample after sample: turned on from the previous
+        sample's while it curves. */
+    static float turnedWindow (Grain& grain, double now, double sampleRate) noexcept;
+
+    /** Shapes the window of a grain whose start, length and end are set: 50 ms fades and a flat middle for
+        grains over 100 ms, one raised cosine for shorter ones, and a rate of 1 for a grain of no length. */
+    static void shapeWindow (Grain& grain, double sampleRate) noexcept;
 
     /** A read position brought into [0, ring length); the reads are those of the unwrapped position.
         A position that is not finite starts over at 0. */
@@ -122,6 +131,17 @@ private:
     static constexpr float kTwoPi = 6.2831855f;
 
     static constexpr double kRingSize = static_cast<double> (kRingLength);
+
+    /** A window at sample `now`: `curve` of the time into a fade or into a grain without fades, 1 between the
+        fades. */
+    template <typename Curve>
+    static float shaped (const Grain& grain, double now, double sampleRate, Curve&& curve) noexcept;
+
+    /** Whether a grain is over at the sample `now`: it ended before it, or its end is not a finite time. */
+    static bool over (const Grain& grain, double now) noexcept
+    {
+        return !(grain.end >= now) || grain.end == std::numeric_limits<double>::infinity();
+    }
 
     void start (Grain& grain, const EngineCopies& copies, const VoiceContext& context, float delay,
                 float half, float spacing) noexcept;
@@ -137,18 +157,27 @@ private:
     float cachedDelay = 0.0f;
     bool delayKnown = false;
 };
-// Inline, as the voices and the engine call these on every sample.
+// Inline, as the voices call these on every sample.
+
+template <typename Curve>
+inline float GrainVoices::shaped (const Grain& grain, double now, double sampleRate, Curve&& curve) noexcept
+{
+    if (!grain.hasFades || now <= grain.fadeInEnd)
+        return curve (now - grain.start);
+    if (now < grain.fadeOutStart)
+        return 1.0f;
+    return curve (now - grain.fadeOutStart - 0.05 * sampleRate);
+}
 
 inline float GrainVoices::window (const Grain& grain, double now, double sampleRate) noexcept
 {
-    const auto raisedCosine = [&grain] (double sinceStart)
-    { return RaisedCosine::of (static_cast<double> (kTwoPi) * grain.windowRate * sinceStart); };
+    return shaped (grain, now, sampleRate,
+                   [&grain] (double time) { return RaisedCosine::of (grain.windowStep * time); });
+}
 
-    if (!grain.hasFades || now <= grain.fadeInEnd)
-        return raisedCosine (now - grain.start);
-    if (now < grain.fadeOutStart)
-        return 1.0f;
-    return raisedCosine (now - grain.fadeOutStart - 0.05 * sampleRate);
+inline float GrainVoices::turnedWindow (Grain& grain, double now, double sampleRate) noexcept
+{
+    return shaped (grain, now, sampleRate, [&grain] (double time) { return grain.windowTurn.at (time); });
 }
 
 inline double GrainVoices::wrapPosition (double position) noexcept
@@ -164,13 +193,5 @@ inline double GrainVoices::wrapPosition (double position) noexcept
     const double wrapped = std::fmod (position, kRingSize);
     const double positive = wrapped < 0.0 ? wrapped + kRingSize : wrapped;
     return positive < kRingSize ? positive : 0.0;
-}
-
-inline void GrainVoices::retire (std::int64_t now) noexcept
-{
-    const auto t = static_cast<double> (now);
-    for (auto& grain : voices)
-        if (!(grain.end >= t) || grain.end == std::numeric_limits<double>::infinity())
-            grain.active = false;
 }
 } // namespace brimmel

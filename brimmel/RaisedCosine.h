@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace brimmel
 {
@@ -59,5 +60,68 @@ private:
     static constexpr double kS15 = -1.0 / 1307674368000.0;
     static constexpr double kS17 = 1.0 / 355687428096000.0;
     static constexpr double kS19 = -1.0 / 121645100408832000.0;
+};
+/** The raised cosine `RaisedCosine::of` gives, along phases that grow by one fixed step on every sample (a
+    grain's window), for less than the series costs: the half angle's cosine and sine are turned by the half
+    step, and sin² of the half angle is the window.
+
+    The turn drifts from the true value: each step adds at most 8.3 units in the last place to the error of
+   the cosine-sine pair (three roundings in each product sum, the rounded step), which squaring doubles, so
+   after n steps the square lies within n × 1.9e-15 of sin², and the phases themselves, rounded each on their
+   own, and the library's own rounding add 2e-15 at most. The turn claims twice that: kStartError and
+   kStepError a step. As in `of`, a result whose interval holds a rounding point of single precision is left
+   to `of`, so every window keeps its bits; near the ends of a window and late in long ones that happens more
+   often. */
+class RaisedCosineTurn
+{
+public:
+    /** Starts over with phases `step` times a time in samples; the next call to `at` takes its phase afresh.
+     */
+    void begin (double step) noexcept
+    {
+        const double c = std::cos (0.5 * step);
+        const double s = std::sin (0.5 * step);
+        phaseStep = step;
+        stepSame = Two { c, c };
+        stepCross = Two { s, -s };
+        expected = std::numeric_limits<double>::quiet_NaN();
+    }
+
+    /** The window at the phase `step` × `time`. The pair turns on only from the previous call's time plus
+        exactly one sample; any other time (a window's next part, a skipped sample) starts afresh. */
+    float at (double time) noexcept
+    {
+        const double phase = phaseStep * time;
+        if (time != expected)
+        {
+            pair = Two { std::sin (0.5 * phase), std::cos (0.5 * phase) };
+            error = kStartError;
+        }
+        const double r = pair[0] * pair[0];
+        const auto below = static_cast<float> (r - error);
+        const auto above = static_cast<float> (r + error);
+
+        // (sine, cosine) becomes (sine C + cosine S, cosine C - sine S).
+        pair = pair * stepSame + __builtin_shufflevector (pair, pair, 1, 0) * stepCross;
+        error += kStepError;
+        expected = time + 1.0;
+
+        return below == above ? below : RaisedCosine::of (phase);
+    }
+
+    /** Twice the largest difference from the library form at the start and its growth a step. */
+    static constexpr double kStartError = 4.0e-15;
+    static constexpr double kStepError = 4.0e-15;
+
+private:
+    /** Two doubles, turned together. */
+    using Two = double __attribute__ ((vector_size (16)));
+
+    double phaseStep = 0.0;
+    Two pair { 0.0, 1.0 };      // sine and cosine of half the phase at the time `expected`
+    Two stepSame { 1.0, 1.0 };  // the half step's cosine, twice
+    Two stepCross { 0.0, 0.0 }; // its sine and minus its sine
+    double error = 0.0;
+    double expected = std::numeric_limits<double>::quiet_NaN();
 };
 } // namespace brimmel

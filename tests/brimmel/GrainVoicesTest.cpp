@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
+
 #include <cmath>
 #include <cstdint>
 #include <optional>
@@ -44,7 +46,6 @@ struct VoiceRig
         for (int v = 0; v < GrainVoices::kNumVoices; ++v)
             if (voices.voice (v).active && !wasActive[static_cast<std::size_t> (v)])
                 started = v;
-        voices.retire (context.now);
         ++context.now;
         context.writePosition = (context.writePosition + 1) & GrainVoices::kRingMask;
         return started;
@@ -267,6 +268,34 @@ TEST (GrainVoices, ShortGrainsHaveOneRaisedCosineAndLongOnesFiftyMillisecondFade
                          p.window, 1e-4f)
                 << p.at;
     }
+}
+
+TEST (GrainVoices, TurnedWindowIsTheWindowOnEverySampleOfAGrain)
+{
+    // Short grains, long ones, and long ones whose flat middle holds no sample or one, so that the fade-out
+    // follows the fade-in on the next sample; starts on and between samples, late in a session.
+    for (const double rate : { 44100.0, 48000.0, 192000.0 })
+        for (const double length : { 0.0, 0.4, 1.0, 37.5, 0.1 * rate, 0.1 * rate + 0.25, 0.1 * rate + 0.999,
+                                     0.1 * rate + 1.5, 0.3 * rate })
+            for (const double offset : { 0.0, 0.6 })
+            {
+                SCOPED_TRACE (testing::Message()
+                              << rate << " Hz, length " << length << ", offset " << offset);
+                Grain grain;
+                grain.start = 5.0e8 + offset;
+                grain.length = length;
+                grain.end = grain.start + length;
+                GrainVoices::shapeWindow (grain, rate);
+                int mismatches = 0;
+                for (double now = std::ceil (grain.start); now <= grain.end; now += 1.0)
+                {
+                    const float exact = GrainVoices::window (grain, now, rate);
+                    const float turned = GrainVoices::turnedWindow (grain, now, rate);
+                    mismatches +=
+                        std::bit_cast<std::uint32_t> (exact) != std::bit_cast<std::uint32_t> (turned);
+                }
+                EXPECT_EQ (mismatches, 0);
+            }
 }
 
 TEST (GrainVoices, WithoutStartSpreadAGrainStartsOnItsSampleSilently)

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <cmath>
 #include <cstdint>
 #include <limits>
 #include <random>
+#include <vector>
 
 using brimmel::RaisedCosine;
 
@@ -59,4 +61,46 @@ TEST (RaisedCosine, GivesTheLibraryFormsFloatOnEveryWindowPhase)
         mismatches.check (x);
 
     EXPECT_EQ (mismatches.count, 0) << "first at " << mismatches.first;
+}
+
+TEST (RaisedCosine, TurnedWindowKeepsEveryBitAlongWholeWindows)
+{
+    // Phases as the voices form them, the step times the time since a start on the sample counter: short
+    // grains of many lengths and the 50 ms fades at several rates, late in a session, with starts between
+    // samples; then a turn that skips samples or goes back starts afresh.
+    constexpr double kTwoPi = static_cast<double> (6.2831855f);
+    long mismatches = 0;
+    double first = 0.0;
+    const auto check = [&] (double phase, float turned)
+    {
+        const float exact = RaisedCosine::of (phase);
+        if (std::bit_cast<std::uint32_t> (turned) != std::bit_cast<std::uint32_t> (exact) &&
+            mismatches++ == 0)
+            first = phase;
+    };
+
+    std::vector<double> steps;
+    for (const double length :
+         { 1.0, 2.0, 3.0, 17.0, 480.0, 761.5, 4799.0, 4800.0, 9600.0, 19200.0, 96001.0 })
+        steps.push_back (kTwoPi * (1.0 / length));
+    for (const double rate : { 22050.0, 44100.0, 48000.0, 96000.0, 192000.0, 384000.0 })
+        steps.push_back (kTwoPi * (10.0 / rate));
+
+    for (const double step : steps)
+        for (const double offset : { 0.0, 0.25, 0.7281, 0.999 })
+        {
+            brimmel::RaisedCosineTurn turn;
+            turn.begin (step);
+            const double start = 987654321.0 + offset;
+            const double samples = std::ceil (6.2832 / step) + 2.0;
+            for (double now = std::ceil (start); now <= start + samples; now += 1.0)
+                check (step * (now - start), turn.at (now - start));
+
+            turn.begin (step);
+            for (const double later : { 3.0, 4.0, 9.0, 10.0, 2.0, 3.0 })
+                check (step * (std::ceil (start) + later - start),
+                       turn.at (std::ceil (start) + later - start));
+        }
+
+    EXPECT_EQ (mismatches, 0) << "first at " << first;
 }
