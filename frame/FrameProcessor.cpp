@@ -39,7 +39,8 @@ public:
 
     float getValueForText (const juce::String& text) const override
     {
-        return spec.toNormalised (text.getFloatValue());
+        // A host's text is read as the state chunk reads numbers, never by the framework's parser.
+        return spec.toNormalised (static_cast<float> (state::readNumber (text.toStdString())));
     }
 
 private:
