@@ -838,8 +838,15 @@ void liveOnce (Formats& formats, const juce::PluginDescription& description, int
     juce::AudioBuffer<float> buffer (kNumChannels, kBlockSize);
     juce::MidiBuffer midi;
     TestSignal signal;
+    // Every fourth instance plays in real time, long enough for the plug-in's message thread to pass the
+    // parameter changes on while it lives; the others live only as long as processing takes.
+    const bool realTime = cycle % 4 == 0;
+    const auto start = juce::Time::getMillisecondCounterHiRes();
     for (int b = 0; b < 2 + cycle % 5; ++b)
     {
+        if (realTime)
+            juce::Time::waitForMillisecondCounter (
+                static_cast<juce::uint32> (start + 1000.0 * b * kBlockSize / kSampleRate));
         signal.fill (buffer);
         midi.clear();
         const int note = 36 + (cycle * 7 + b) % 48;
