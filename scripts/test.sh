@@ -11,6 +11,6 @@ bash "$root/scripts/install-deps.sh"
 configure_and_build "$build_dir" -DZT_TESTS=ON -DZT_BENCH=ON -DZT_TOOLS=ON
 ctest --test-dir "$build_dir" --output-on-failure --parallel "$jobs" --timeout 600
 
-# The torture under the address and undefined-behaviour checks, at the size that keeps CI short
-# (scripts/torture.sh --size long is the long run).
-bash "$root/scripts/torture.sh" --size ci --only address --build-prefix "$build_dir"
+# The torture under the address and undefined-behaviour checks, the framework's own code checked too, at
+# the size that keeps CI short (scripts/torture.sh --size long is the long run).
+bash "$root/scripts/torture.sh" --size ci --only address --check-framework on --build-prefix "$build_dir"
