@@ -73,6 +73,21 @@ bool overflows (std::string_view number) noexcept
     }
     return power + exponent > 0;
 }
+/** The text with every character Unicode does not have (a surrogate, or a code point beyond U+10FFFF, which
+    the framework's parser makes of a reference such as "&#99999999;") replaced by U+FFFD, so no ill-formed
+    text leaves a chunk. */
+juce::String withinUnicode (const juce::String& text)
+{
+    juce::String clean;
+    clean.preallocateBytes (text.getNumBytesAsUTF8());
+    for (auto p = text.getCharPointer(); !p.isEmpty();)
+    {
+        const auto c = p.getAndAdvance();
+        const bool outside = c > 0x10ffff || (c >= 0xd800 && c <= 0xdfff);
+        clean += juce::String::charToString (outside ? 0xfffd : c);
+    }
+    return clean;
+}
 } // namespace
 
 double readNumber (std::string_view text) noexcept
@@ -181,7 +196,7 @@ std::optional<Snapshot> read (const void* data, int size, const juce::String& ro
         return std::nullopt;
 
     Snapshot snapshot;
-    snapshot.presetName = xml->getStringAttribute ("presetName");
+    snapshot.presetName = withinUnicode (xml->getStringAttribute ("presetName"));
     snapshot.values.reserve (parameters.size());
     for (const auto& parameter : parameters)
         snapshot.values.push_back (

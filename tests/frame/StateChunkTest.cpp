@@ -204,6 +204,24 @@ TEST (StateChunk, PresetNameIsEscapedToAsciiAndReadBackUnchanged)
     EXPECT_EQ (stateOf (p), chunk);
 }
 
+TEST (StateChunk, CharacterReferencesOutsideUnicodeRestoreAsReplacementCharacters)
+{
+    FixtureProcessor p;
+    restore (
+        p,
+        chunkAround (
+            R"(<fixture presetName="a&#1114112;b&#55296;c&#xFFFFFFFF;d&#999999999999;e&#0;f&#233;" time="0.5"/>)"));
+    const auto replacement = juce::String::charToString (0xfffd);
+    EXPECT_EQ (p.getPresetName(), "a" + replacement + "b" + replacement + "c" + replacement + "d" +
+                                      replacement + "ef" + juce::String::charToString (0xe9));
+    EXPECT_TRUE (juce::CharPointer_UTF8::isValidString (p.getPresetName().toRawUTF8(), -1));
+    EXPECT_EQ (p.getParameter (0), 0.5f);
+
+    FixtureProcessor q;
+    restore (q, stateOf (p));
+    EXPECT_EQ (stateOf (q), stateOf (p));
+}
+
 TEST (StateChunk, RestoreMatchesTheRootTagInAnyCaseOnly)
 {
     for (const char* tag : { "fixture", "FIXTURE", "FiXtUrE" })
