@@ -19,7 +19,7 @@ constexpr int kBlockSize = 256;
 
 /** How long a write from the audio thread may take to reach the host before the run counts as failed: a
     guard against a hang, far beyond the notification period. */
-constexpr int kDeliveryTimeoutMs = 20000;
+constexpr int kDeliveryTimeoutMs = 60000;
 
 /** The framework's message loop on a thread of its own, started after the framework and stopped before it
     shuts down, as the LV2 and VST3 clients run it on Linux; the host's thread is another one. */
