@@ -93,12 +93,14 @@ private:
 
     void timerCallback() override
     {
+        // A host may create or destroy another instance from inside a notification, on this very thread:
+        // the lock lets it in, and counting (not iterating) survives the list changing.
         const std::scoped_lock lock (visiting);
-        for (auto* processor : members)
-            processor->flushHostNotifications();
+        for (size_t i = 0; i < members.size(); ++i)
+            members[i]->flushHostNotifications();
     }
 
-    std::mutex visiting;
+    std::recursive_mutex visiting;
     std::vector<FrameProcessor*> members;
 };
 
