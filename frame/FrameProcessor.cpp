@@ -2,6 +2,9 @@
 
 #include "frame/StateChunk.h"
 
+#include <mutex>
+#include <vector>
+
 namespace zt
 {
 namespace
@@ -36,7 +39,8 @@ public:
 
     float getValueForText (const juce::String& text) const override
     {
-        return spec.toNormalised (text.getFloatValue());
+        // A host's text is read as the state chunk reads numbers, never by the framework's parser.
+        return spec.toNormalised (static_cast<float> (state::readNumber (text.toStdString())));
     }
 
 private:
@@ -45,20 +49,62 @@ private:
     const ParameterSpec& spec;
     const juce::NormalisableRange<float> range;
 };
-/** Passes the audio thread's parameter writes on to the host from the message thread. */
-class NotificationTimer final : public juce::Timer
+/** Passes the audio thread's parameter writes on to the host for every processor alive in the process: one
+    timer on the message thread visits each in turn. Processors join and leave on whatever thread the host
+    creates and destroys them; leaving waits for a visit in progress, so no processor is visited after it
+    has left. The hub itself goes when the framework shuts down, after its message loop has stopped, so no
+    tick ever meets it half destroyed (a timer of each processor's own, destroyed on the host's thread while
+    the message thread was about to call it, is what took hosts down). */
+class NotificationHub final : private juce::Timer, private juce::DeletedAtShutdown
 {
 public:
-    explicit NotificationTimer (FrameProcessor& ownerToUse)
-        : owner (ownerToUse)
+    ~NotificationHub() override
     {
+        stopTimer();
+        clearSingletonInstance();
     }
 
-    void timerCallback() override { owner.flushHostNotifications(); }
+    static void join (FrameProcessor& processor)
+    {
+        // Without a message loop (a command-line tool, say) nobody flushes; the values are stored all the
+        // same.
+        if (juce::MessageManager::getInstanceWithoutCreating() == nullptr)
+            return;
+        if (auto* hub = getInstance())
+        {
+            const std::scoped_lock lock (hub->visiting);
+            hub->members.push_back (&processor);
+        }
+    }
+
+    static void leave (FrameProcessor& processor)
+    {
+        if (auto* hub = getInstanceWithoutCreating())
+        {
+            const std::scoped_lock lock (hub->visiting);
+            std::erase (hub->members, &processor);
+        }
+    }
+
+    JUCE_DECLARE_SINGLETON (NotificationHub, false)
 
 private:
-    FrameProcessor& owner;
+    NotificationHub() { startTimer (FrameProcessor::kNotificationPeriodMs); }
+
+    void timerCallback() override
+    {
+        // A host may create or destroy another instance from inside a notification, on this very thread:
+        // the lock lets it in, and counting (not iterating) survives the list changing.
+        const std::scoped_lock lock (visiting);
+        for (size_t i = 0; i < members.size(); ++i)
+            members[i]->flushHostNotifications();
+    }
+
+    std::recursive_mutex visiting;
+    std::vector<FrameProcessor*> members;
 };
+
+JUCE_IMPLEMENT_SINGLETON (NotificationHub)
 } // namespace
 
 juce::AudioProcessor::BusesProperties FrameProcessor::busesFor (const PluginIdentity& identity)
@@ -87,17 +133,13 @@ FrameProcessor::FrameProcessor (const PluginIdentity& identityToUse,
         addParameter (new StoreParameter (*this, i, specs[static_cast<size_t> (i)]));
     }
 
-    // Without a message loop (a command-line tool, say) nobody flushes; the values are stored all the same.
-    if (juce::MessageManager::getInstanceWithoutCreating() != nullptr)
-    {
-        notificationTimer = std::make_unique<NotificationTimer> (*this);
-        notificationTimer->startTimer (kNotificationPeriodMs);
-    }
+    NotificationHub::join (*this);
 }
 
 FrameProcessor::~FrameProcessor()
 {
-    notificationTimer.reset();
+    // Writes still waiting for the host are dropped: nobody is left to ask for them.
+    NotificationHub::leave (*this);
 }
 
 //==============================================================================
@@ -246,7 +288,8 @@ void FrameProcessor::flushHostNotifications()
         return;
     for (int i = 0; i < numParameters; ++i)
         if (notificationDue[static_cast<size_t> (i)].exchange (false, std::memory_order_acquire))
-            getParameters()[i]->sendValueChangedMessageToListeners (getParameter (i));
+            getParameters()[i]->sendValueChangedMessageToListeners (
+                store[static_cast<size_t> (i)].load (std::memory_order_relaxed));
 }
 
 //==============================================================================

@@ -61,7 +61,8 @@ public:
     void setParameterNotifyingHostFromAudioThread (int index, float value) noexcept;
 
     /** Tells the host and listeners about values the audio thread stored since the last call (message
-        thread; a timer calls it every kNotificationPeriodMs). */
+        thread; a timer calls it every kNotificationPeriodMs while the processor lives). It calls nothing
+        virtual on the processor, so it stays sound while a derived processor is being destroyed. */
     void flushHostNotifications();
 
     static constexpr int kNotificationPeriodMs = 20;
@@ -110,7 +111,6 @@ private:
     std::unique_ptr<std::atomic<float>[]> store;
     std::unique_ptr<std::atomic<bool>[]> notificationDue;
     std::atomic<bool> anyNotificationDue { false };
-    std::unique_ptr<juce::Timer> notificationTimer;
     juce::String presetName;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FrameProcessor)

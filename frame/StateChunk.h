@@ -7,6 +7,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace zt::state
@@ -16,6 +17,12 @@ inline constexpr std::uint32_t kMagic = 0x21324356;
 
 /** A number as the state document writes it: up to 20 significant digits, independent of the locale. */
 std::string formatNumber (double value);
+
+/** The number at the start of a text, read without the framework's number parsing: leading white space
+    skipped, then the longest leading number (sign, digits, point, digits, exponent; "inf" and "nan" too)
+    taken, text that is not a number giving 0. Digit runs of any length are read exactly, and the text
+    formatNumber writes reads back as the very same value, whatever the locale. */
+double readNumber (std::string_view text) noexcept;
 
 /** What a chunk restores: the preset name and one normalised value per parameter. */
 struct Snapshot

@@ -15,6 +15,6 @@ ctest --test-dir "$build_dir" --output-on-failure --parallel "$jobs" --timeout 6
 # one app as a JACK client, removed without a trace.
 bash "$root/scripts/package-check.sh" --build-dir "$build_dir"
 
-# The torture under the address and undefined-behaviour checks, at the size that keeps CI short
-# (scripts/torture.sh --size long is the long run).
-bash "$root/scripts/torture.sh" --size ci --only address --build-prefix "$build_dir"
+# The torture under the address and undefined-behaviour checks, the framework's own code checked too, at
+# the size that keeps CI short (scripts/torture.sh --size long is the long run).
+bash "$root/scripts/torture.sh" --size ci --only address --check-framework on --build-prefix "$build_dir"

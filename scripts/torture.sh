@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# The torture: builds the seeded torture drivers, the state-restore replay and the concurrency test under
-# AddressSanitizer + UndefinedBehaviorSanitizer and under ThreadSanitizer, and runs them.
+# The torture: builds the seeded torture drivers, the state-restore replay, the concurrency test and the
+# instance life cycles under AddressSanitizer + UndefinedBehaviorSanitizer and under ThreadSanitizer, the
+# framework's modules included, and runs them.
 #
 #   bash scripts/torture.sh                      # both, at the CI size
 #   bash scripts/torture.sh --size long          # a long run (hundreds of episodes per plug-in)
@@ -11,14 +12,16 @@
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
-usage="usage: $(basename "$0") [--size ci|long] [--episodes E] [--blocks B] [--only address|thread]
-                   [--check-framework on|off] [--fuzz SECONDS] [--build-prefix PREFIX]"
+usage="usage: $(basename "$0") [--size ci|long] [--episodes E] [--blocks B] [--lifecycles L]
+                   [--only address|thread] [--check-framework on|off] [--fuzz SECONDS]
+                   [--build-prefix PREFIX]"
 episodes=120
 blocks=500
 concurrency_blocks=400
-# At the CI size the framework's modules are compiled without the checks (a ccache hit after the
-# ordinary build); the long run checks them too.
-check_framework=OFF
+lifecycles=300
+# The framework's modules are compiled with the checks too, so bytes from a host or a chunk that reach
+# the framework's own code are checked there (--check-framework off skips that, for a quicker look).
+check_framework=ON
 only=""
 fuzz_seconds=0
 prefix="$root/build"
@@ -28,13 +31,14 @@ while [ $# -gt 0 ]; do
         --size)
             [ $# -ge 2 ] || usage_error "--size needs ci or long"
             case "$2" in
-                ci) episodes=120; blocks=500; concurrency_blocks=400; check_framework=OFF ;;
-                long) episodes=400; blocks=2000; concurrency_blocks=20000; check_framework=ON ;;
+                ci) episodes=120; blocks=500; concurrency_blocks=400; lifecycles=300 ;;
+                long) episodes=400; blocks=2000; concurrency_blocks=20000; lifecycles=2000 ;;
                 *) usage_error "--size is ci or long, not '$2'" ;;
             esac
             shift 2 ;;
         --episodes) [ $# -ge 2 ] || usage_error "--episodes needs a number"; episodes="$2"; shift 2 ;;
         --blocks) [ $# -ge 2 ] || usage_error "--blocks needs a number"; blocks="$2"; shift 2 ;;
+        --lifecycles) [ $# -ge 2 ] || usage_error "--lifecycles needs a number"; lifecycles="$2"; shift 2 ;;
         --only)
             [ $# -ge 2 ] || usage_error "--only needs address or thread"
             case "$2" in address|thread) only="$2" ;; *) usage_error "--only is address or thread" ;; esac
@@ -68,12 +72,18 @@ if [ "$only" != thread ]; then
     dir="$prefix-asan"
     configure "$dir" -DZT_SANITIZE=address "-DZT_SANITIZE_FRAMEWORK=$check_framework"
     targets=()
-    for plugin in $(plugins "$dir"); do targets+=("torture_$plugin" "state_replay_$plugin"); done
+    for plugin in $(plugins "$dir"); do
+        targets+=("torture_$plugin" "state_replay_$plugin" "lifecycle_$plugin")
+    done
     if ninja -C "$dir" -t targets all | grep -q '^recovery_tests:'; then targets+=(recovery_tests); fi
     cmake --build "$dir" --parallel "$jobs" --target "${targets[@]}"
     echo "torture: address+undefined build ready after $((SECONDS - started)) s"
     ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
         ctest --test-dir "$dir" -L torture --output-on-failure --parallel "$jobs" --timeout 3000
+    for plugin in $(plugins "$dir"); do
+        ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
+            "$dir/tests/torture/lifecycle_$plugin" "$lifecycles"
+    done
     echo "torture: address+undefined run done after $((SECONDS - started)) s"
 fi
 
@@ -81,12 +91,14 @@ if [ "$only" != address ]; then
     dir="$prefix-tsan"
     configure "$dir" -DZT_SANITIZE=thread "-DZT_SANITIZE_FRAMEWORK=$check_framework"
     targets=()
-    for plugin in $(plugins "$dir"); do targets+=("concurrency_$plugin"); done
+    for plugin in $(plugins "$dir"); do targets+=("concurrency_$plugin" "lifecycle_$plugin"); done
     cmake --build "$dir" --parallel "$jobs" --target "${targets[@]}"
     echo "torture: thread build ready after $((SECONDS - started)) s"
     for plugin in $(plugins "$dir"); do
         TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 "$dir/tests/torture/concurrency_$plugin" \
             "$concurrency_blocks"
+        TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 "$dir/tests/torture/lifecycle_$plugin" \
+            "$lifecycles"
     done
     echo "torture: thread run done after $((SECONDS - started)) s"
 fi

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <cmath>
 #include <cstring>
 #include <limits>
 
@@ -69,6 +70,80 @@ TEST (StateChunk, WritesNumbersWithTwentySignificantDigits)
         EXPECT_EQ (zt::state::formatNumber (c.value), c.text) << c.value;
 }
 
+TEST (StateChunk, ReadsTheLongestLeadingNumberOfAnyLength)
+{
+    constexpr auto inf = std::numeric_limits<double>::infinity();
+    const std::string zeros (5000, '0');
+    const std::string digits = [&]
+    {
+        std::string d;
+        for (int i = 0; i < 4000; ++i)
+            d += static_cast<char> ('0' + i % 10);
+        return d;
+    }();
+    const std::pair<std::string, double> cases[] {
+        { "0.5", 0.5 },
+        { " \t\n-2.5e1xyz", -25.0 },
+        { "+3", 3.0 },
+        { "5.", 5.0 },
+        { "-.5", -0.5 },
+        { "1e", 1.0 },
+        { "1e+", 1.0 },
+        { "2E-2", 0.02 },
+        { "7 8", 7.0 },
+        { "0x1A", 0.0 },
+        { "abc", 0.0 },
+        { "", 0.0 },
+        { ".", 0.0 },
+        { "-", 0.0 },
+        { "e5", 0.0 },
+        { "-Inf", -inf },
+        { "infinity", inf },
+        { "0.30000001192092895508", static_cast<double> (0.3f) },
+        { "0.91000000000000003109", 0.91 },
+        { "1" + zeros, inf },
+        { "-1" + zeros + ".5", -inf },
+        { "0.25" + zeros + "junk", 0.25 },
+        { "0." + zeros + "1", 0.0 },
+        { "1" + zeros + "e-5000", 1.0 },
+        { "0." + zeros + "5e5001", 5.0 },
+        { "1e" + zeros + "1", 10.0 },
+        { "1e9" + zeros, inf },
+        { "1e-" + digits, 0.0 },
+        { "-1e-" + zeros + "9", -1.0e-9 },
+        { "-1e-9" + zeros, -0.0 },
+        { "0e" + digits, 0.0 },
+        { digits + "e-3999", 0.12345678901234567890123456789 },
+    };
+    for (const auto& [text, value] : cases)
+    {
+        const auto read = zt::state::readNumber (text);
+        EXPECT_EQ (std::bit_cast<std::uint64_t> (read), std::bit_cast<std::uint64_t> (value))
+            << text.substr (0, 40) << " read as " << read;
+    }
+    EXPECT_TRUE (std::isnan (zt::state::readNumber ("-NaN")));
+}
+
+TEST (StateChunk, LongDigitRunsInAttributesAndHostTextsReadWithoutOverflow)
+{
+    const std::string zeros (5000, '0');
+    FixtureProcessor p;
+    restore (p, chunkAround ("<fixture presetName=\"long\" time=\"1" + zeros + "\" mix=\"0.25" + zeros +
+                             "\" switch=\"1e" + zeros + "9\"/>"));
+    EXPECT_EQ (p.getPresetName(), "long");
+    EXPECT_EQ (p.getParameter (0), std::numeric_limits<float>::infinity());
+    EXPECT_EQ (p.getParameter (1), 0.25f);
+    EXPECT_EQ (p.getParameter (2), 1.0e9f) << "zeros lead the exponent";
+
+    // A host's typed text goes the same way: "mix" is in percent.
+    auto* mix = p.getParameters()[1];
+    if (mix == nullptr)
+        FAIL();
+    EXPECT_EQ (mix->getValueForText ("25.0" + zeros + " %"), 0.25f);
+    EXPECT_EQ (mix->getValueForText ("9" + zeros), std::numeric_limits<float>::infinity());
+    EXPECT_EQ (mix->getValueForText ("loud"), 0.0f);
+}
+
 TEST (StateChunk, LayoutIsMagicLengthOneLineDocumentAndZero)
 {
     FixtureProcessor p;
@@ -127,6 +202,24 @@ TEST (StateChunk, PresetNameIsEscapedToAsciiAndReadBackUnchanged)
     restore (p, chunk);
     EXPECT_EQ (p.getPresetName(), name);
     EXPECT_EQ (stateOf (p), chunk);
+}
+
+TEST (StateChunk, CharacterReferencesOutsideUnicodeRestoreAsReplacementCharacters)
+{
+    FixtureProcessor p;
+    restore (
+        p,
+        chunkAround (
+            R"(<fixture presetName="a&#1114112;b&#55296;c&#xFFFFFFFF;d&#999999999999;e&#0;f&#233;" time="0.5"/>)"));
+    const auto replacement = juce::String::charToString (0xfffd);
+    EXPECT_EQ (p.getPresetName(), "a" + replacement + "b" + replacement + "c" + replacement + "d" +
+                                      replacement + "ef" + juce::String::charToString (0xe9));
+    EXPECT_TRUE (juce::CharPointer_UTF8::isValidString (p.getPresetName().toRawUTF8(), -1));
+    EXPECT_EQ (p.getParameter (0), 0.5f);
+
+    FixtureProcessor q;
+    restore (q, stateOf (p));
+    EXPECT_EQ (stateOf (q), stateOf (p));
 }
 
 TEST (StateChunk, RestoreMatchesTheRootTagInAnyCaseOnly)

@@ -4,6 +4,7 @@
 //   zthost <bundle.vst3 | lv2-bundle-dir | lv2-uri> [--check] [--set name=normalised]... [--editor ms]
 //          [--write-audio dir]
 //   zthost <bundle.vst3 | lv2-bundle-dir | lv2-uri> --torture seed [--episodes n] [--blocks n]
+//   zthost <bundle.vst3 | lv2-bundle-dir | lv2-uri> --lifecycles n
 
 #include "Torture.h"
 
@@ -23,6 +24,7 @@
 #include <regex>
 #include <span>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace zthost
@@ -46,7 +48,7 @@ constexpr int kExitUsage = 2;
 
 constexpr const char* kUsage =
     "usage: zthost <bundle.vst3 | lv2-bundle-dir | lv2-uri> [--check] [--set name=normalised]... "
-    "[--editor ms] [--write-audio dir] | --torture seed [--episodes n] [--blocks n]";
+    "[--editor ms] [--write-audio dir] | --torture seed [--episodes n] [--blocks n] | --lifecycles n";
 
 constexpr const char* kHelp = R"(
 Loads a plug-in through the framework's VST3 or LV2 hosting and reports what a host sees: the
@@ -66,6 +68,9 @@ a state round trip (save, change every parameter, restore, compare what the host
   --torture seed       instead of the report, play the seeded torture episodes through the format
                        (--episodes, default 3, of --blocks, default 60, blocks each, seeds from seed
                        on) and exit 1 naming the first seed that fails
+  --lifecycles n       instead of the report, create, play, save and destroy n instances one after
+                       another on a host thread of their own while the message loop runs on the
+                       main thread, and exit 1 naming the first that fails
 
 An LV2 bundle directory is searched for the plug-in it declares; an LV2 URI is looked up in LV2_PATH
 and the standard LV2 folders.)";
@@ -92,6 +97,7 @@ struct Options
     std::optional<std::uint64_t> tortureSeed;
     int tortureEpisodes = 3;
     int tortureBlocks = 60;
+    std::optional<int> lifeCycles;
     bool help = false;
 };
 
@@ -150,13 +156,15 @@ Options parseArguments (const juce::StringArray& args)
             options.editorMilliseconds = static_cast<int> (*ms);
             ++i;
         }
-        else if (arg == "--torture" || arg == "--episodes" || arg == "--blocks")
+        else if (arg == "--torture" || arg == "--episodes" || arg == "--blocks" || arg == "--lifecycles")
         {
             const auto n = i + 1 < args.size() ? parseNumber (args[i + 1]) : std::nullopt;
             if (!n || *n < (arg == "--torture" ? 0.0 : 1.0) || *n > 1.0e9 || *n != std::floor (*n))
                 throw UsageError { arg + " needs a whole number" };
             if (arg == "--torture")
                 options.tortureSeed = static_cast<std::uint64_t> (*n);
+            else if (arg == "--lifecycles")
+                options.lifeCycles = static_cast<int> (*n);
             else
                 (arg == "--episodes" ? options.tortureEpisodes : options.tortureBlocks) =
                     static_cast<int> (*n);
@@ -891,6 +899,95 @@ int torture (Formats& formats, const Options& options)
     return 0;
 }
 
+/** One instance's life on the host's thread: created, given stereo, prepared, played for a few blocks that
+    carry parameter changes the plug-in reports back from its audio thread (MIDI notes for a plug-in that
+    takes them, the host's automation otherwise), saved, now and then restored, and destroyed. */
+void liveOnce (Formats& formats, const juce::PluginDescription& description, int cycle)
+{
+    juce::String error;
+    auto instance = formats.manager.createPluginInstance (description, kSampleRate, kBlockSize, error);
+    if (instance == nullptr)
+        throw HostError { "cannot create an instance: " + (error.isNotEmpty() ? error : "no reason given") };
+    juce::AudioProcessor::BusesLayout stereo;
+    stereo.inputBuses.add (juce::AudioChannelSet::stereo());
+    stereo.outputBuses.add (juce::AudioChannelSet::stereo());
+    if (!instance->setBusesLayout (stereo))
+        throw HostError { "the plug-in does not accept stereo in, stereo out" };
+    instance->prepareToPlay (kSampleRate, kBlockSize);
+
+    const auto parameters = automatableParameters (*instance);
+    juce::AudioBuffer<float> buffer (kNumChannels, kBlockSize);
+    juce::MidiBuffer midi;
+    TestSignal signal;
+    // Every fourth instance plays in real time, long enough for the plug-in's message thread to pass the
+    // parameter changes on while it lives; the others live only as long as processing takes.
+    const bool realTime = cycle % 4 == 0;
+    const auto start = juce::Time::getMillisecondCounterHiRes();
+    for (int b = 0; b < 2 + cycle % 5; ++b)
+    {
+        if (realTime)
+            juce::Time::waitForMillisecondCounter (
+                static_cast<juce::uint32> (start + 1000.0 * b * kBlockSize / kSampleRate));
+        signal.fill (buffer);
+        midi.clear();
+        const int note = 36 + (cycle * 7 + b) % 48;
+        if (instance->acceptsMidi())
+        {
+            midi.addEvent (juce::MidiMessage::noteOn (1, note, static_cast<juce::uint8> (100)), 0);
+            midi.addEvent (juce::MidiMessage::noteOff (1, note - 1), kBlockSize / 2);
+        }
+        else if (!parameters.isEmpty())
+        {
+            parameters[(cycle + b) % parameters.size()]->setValue (static_cast<float> (note % 10) * 0.1f);
+        }
+        instance->processBlock (buffer, midi);
+    }
+
+    juce::MemoryBlock state;
+    instance->getStateInformation (state);
+    if (cycle % 2 == 1)
+        instance->setStateInformation (state.getData(), static_cast<int> (state.getSize()));
+    instance->releaseResources();
+}
+
+/** Runs instance life cycles on a host thread of their own while the main thread runs the message loop, as a
+    host with its own engine thread does; the framework's hosting takes creation and destruction to the
+    message thread where the format wants it there, and the plug-in sees a thread that is not its own. */
+int lifeCycles (Formats& formats, const Options& options)
+{
+    const auto description = findPlugin (formats, options.target);
+    juce::String failure;
+    int lived = 0;
+    std::thread host (
+        [&]
+        {
+            try
+            {
+                for (; lived < *options.lifeCycles; ++lived)
+                    liveOnce (formats, description, lived);
+            }
+            catch (const HostError& e)
+            {
+                failure = e.message;
+            }
+            catch (const std::exception& e)
+            {
+                failure = e.what();
+            }
+            juce::MessageManager::getInstance()->stopDispatchLoop();
+        });
+    juce::MessageManager::getInstance()->runDispatchLoop();
+    host.join();
+
+    std::printf ("%d life cycles of %s (%s)\n", lived, description.name.toRawUTF8(),
+                 description.pluginFormatName.toRawUTF8());
+    if (failure.isEmpty())
+        return 0;
+    std::fflush (stdout);
+    std::fprintf (stderr, "zthost: life cycle %d failed: %s\n", lived, failure.toRawUTF8());
+    return kExitCheckFailed;
+}
+
 int ignoreXError (Display*, XErrorEvent*)
 {
     return 0;
@@ -923,6 +1020,8 @@ int main (int argc, char* argv[])
         Formats formats;
         if (options.tortureSeed)
             return torture (formats, options);
+        if (options.lifeCycles)
+            return lifeCycles (formats, options);
         Session session (formats, options);
         return session.run();
     }
