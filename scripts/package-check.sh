@@ -51,7 +51,7 @@ dpkg-deb -f "$deb" Depends
 echo "== lintian"
 lintian --fail-on error --tag-display-limit 0 "$deb" || fail "lintian found errors"
 
-if dpkg-query -W -f='${Status}' "$package_name" 2>/dev/null | grep -q "install ok installed"; then
+if grep -q "install ok installed" <<<"$(dpkg-query -W -f='${Status}' "$package_name" 2>/dev/null)"; then
     echo "package-check: $package_name is installed on this machine already; not installing or removing it"
     exit 0
 fi
@@ -70,7 +70,8 @@ lv2_found="$(lv2ls)"
 for i in "${!names[@]}"; do
     name="${names[$i]}" uri="${uris[$i]}"
     grep -qx "$uri" <<<"$lv2_found" || fail "lv2ls does not list $uri"
-    lv2info "$uri" | grep -q "/usr/lib/lv2/$name.lv2/" || fail "lv2info does not find $uri in /usr/lib/lv2"
+    # Whole outputs are searched, not piped into grep -q: its early exit would fail the pipe (pipefail).
+    grep -q "/usr/lib/lv2/$name.lv2/" <<<"$(lv2info "$uri")" || fail "lv2info does not find $uri in /usr/lib/lv2"
     [ -f "/usr/lib/lxvst/$name.so" ] || fail "no /usr/lib/lxvst/$name.so"
     [ -x "/usr/bin/$name" ] || fail "no /usr/bin/$name"
     "$zthost" "/usr/lib/vst3/$name.vst3" --check >/dev/null || fail "zthost cannot load /usr/lib/vst3/$name.vst3"
@@ -96,10 +97,10 @@ jackd --no-realtime -n "$server" -d dummy -r 48000 -p 512 >"$work/jackd.log" 2>&
 jackd_pid=$!
 # The app looks for a server once, when it starts: wait for the server's own ports first.
 for _ in $(seq 1 40); do
-    jack_lsp 2>/dev/null | grep -q '^system:playback_' && break
+    grep -q '^system:playback_' <<<"$(jack_lsp 2>/dev/null)" && break
     sleep 0.25
 done
-jack_lsp 2>/dev/null | grep -q '^system:playback_' || { cat "$work/jackd.log" >&2; fail "the dummy JACK server did not start"; }
+grep -q '^system:playback_' <<<"$(jack_lsp 2>/dev/null)" || { cat "$work/jackd.log" >&2; fail "the dummy JACK server did not start"; }
 HOME="$work" xvfb-run -a -s "-screen 0 1024x768x24" "/usr/bin/$app" >"$work/app.log" 2>&1 &
 app_pid=$!
 ports=""

@@ -75,7 +75,7 @@ if [ "$only" != thread ]; then
     for plugin in $(plugins "$dir"); do
         targets+=("torture_$plugin" "state_replay_$plugin" "lifecycle_$plugin")
     done
-    if ninja -C "$dir" -t targets all | grep -q '^recovery_tests:'; then targets+=(recovery_tests); fi
+    if grep -q '^recovery_tests:' <<<"$(ninja -C "$dir" -t targets all)"; then targets+=(recovery_tests); fi
     cmake --build "$dir" --parallel "$jobs" --target "${targets[@]}"
     echo "torture: address+undefined build ready after $((SECONDS - started)) s"
     ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
