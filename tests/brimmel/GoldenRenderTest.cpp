@@ -1,7 +1,6 @@
 #include "brimmel/BrimmelParameters.h"
 #include "brimmel/GrainEngine.h"
 
-#include "GoldenDigest.h"
 #include "GoldenReference.h"
 
 #include <gtest/gtest.h>
@@ -251,26 +250,15 @@ void PrintTo (const GoldenCase& c, std::ostream* os)
     *os << c.name;
 }
 
-/** Names a case's test after the case. */
-std::string caseName (const testing::TestParamInfo<GoldenCase>& info)
-{
-    return info.param.name;
-}
-
 class BrimmelGoldenRender : public testing::TestWithParam<GoldenCase>
 {
 };
 
 TEST_P (BrimmelGoldenRender, KeepsEveryBitOfTodaysRender)
 {
-    const auto& c = GetParam();
-    const auto rendered = render (c);
-    zt::test::GoldenDigest digest;
-    digest.add (rendered);
-    EXPECT_EQ (digest.hex(), c.digest);
-    if (c.reference)
-        zt::test::expectMatchesReference (ZT_GOLDEN_DIR, c.name, rendered);
+    zt::test::expectGolden (ZT_GOLDEN_DIR, GetParam(), render (GetParam()));
 }
 
-INSTANTIATE_TEST_SUITE_P (Cases, BrimmelGoldenRender, testing::ValuesIn (kCases), caseName);
+INSTANTIATE_TEST_SUITE_P (Cases, BrimmelGoldenRender, testing::ValuesIn (kCases),
+                          zt::test::goldenCaseName<GoldenCase>);
 } // namespace

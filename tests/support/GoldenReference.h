@@ -1,5 +1,7 @@
 #pragma once
 
+#include "GoldenDigest.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -72,5 +74,23 @@ inline void expectMatchesReference (const std::string& directory, const std::str
     EXPECT_EQ (difference.first, -1) << name << ": " << rendered.size() << " samples against "
                                      << reference.size() << ", first differing sample " << difference.first
                                      << ", largest difference " << difference.maxAbs;
+}
+/** The whole check of one golden case: the digest of every bit, and the kept reference where the case has
+    one, so a failure also tells how far off the render is. */
+template <typename Case>
+void expectGolden (const char* folder, const Case& golden, const std::vector<float>& rendered)
+{
+    GoldenDigest digest;
+    digest.add (rendered);
+    EXPECT_EQ (digest.hex(), golden.digest);
+    if (golden.reference)
+        expectMatchesReference (folder, golden.name, rendered);
+}
+
+/** Names a golden case's test after the case. */
+template <typename Case>
+std::string goldenCaseName (const testing::TestParamInfo<Case>& info)
+{
+    return info.param.name;
 }
 } // namespace zt::test

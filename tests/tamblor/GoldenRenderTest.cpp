@@ -1,6 +1,5 @@
 #include "tamblor/FlipEngine.h"
 
-#include "GoldenDigest.h"
 #include "GoldenReference.h"
 
 #include <gtest/gtest.h>
@@ -179,26 +178,15 @@ void PrintTo (const GoldenCase& c, std::ostream* os)
     *os << c.name;
 }
 
-/** Names a case's test after the case. */
-std::string caseName (const testing::TestParamInfo<GoldenCase>& info)
-{
-    return info.param.name;
-}
-
 class TamblorGoldenRender : public testing::TestWithParam<GoldenCase>
 {
 };
 
 TEST_P (TamblorGoldenRender, KeepsEveryBitOfTodaysRender)
 {
-    const auto& c = GetParam();
-    const auto rendered = render (c);
-    zt::test::GoldenDigest digest;
-    digest.add (rendered);
-    EXPECT_EQ (digest.hex(), c.digest);
-    if (c.reference)
-        zt::test::expectMatchesReference (ZT_GOLDEN_DIR, c.name, rendered);
+    zt::test::expectGolden (ZT_GOLDEN_DIR, GetParam(), render (GetParam()));
 }
 
-INSTANTIATE_TEST_SUITE_P (Cases, TamblorGoldenRender, testing::ValuesIn (kCases), caseName);
+INSTANTIATE_TEST_SUITE_P (Cases, TamblorGoldenRender, testing::ValuesIn (kCases),
+                          zt::test::goldenCaseName<GoldenCase>);
 } // namespace
