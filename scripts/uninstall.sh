@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Removes what scripts/build.sh installed for the current user: each plug-in's VST3 and LV2 bundle, VST2
-# object and Standalone app, found by the plug-in's name. Nothing else in those folders is touched.
+# object and Standalone app, found by the plug-in's name, and the renderer zentrobel-render. Nothing else in
+# those folders is touched.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
@@ -9,16 +10,22 @@ Removes the plug-ins from DIR/.vst3, DIR/.lv2, DIR/.vst and DIR/.local/bin (defa
 [ -d "$prefix_home" ] || usage_error "install home '$prefix_home' does not exist"
 
 removed=0
+remove()
+{
+    if [ -e "$1" ]; then
+        rm -rf "$1"
+        echo "removed $1"
+        removed=$((removed + 1))
+    fi
+}
+
 for identity in "$root"/*/identity.json; do
     name="$(identity_field "$identity" displayName)"
     [ -n "$name" ] || continue
     for path in "$prefix_home/.vst3/$name.vst3" "$prefix_home/.lv2/$name.lv2" "$prefix_home/.vst/$name.so" \
                 "$prefix_home/.local/bin/$name"; do
-        if [ -e "$path" ]; then
-            rm -rf "$path"
-            echo "removed $path"
-            removed=$((removed + 1))
-        fi
+        remove "$path"
     done
 done
+remove "$prefix_home/.local/bin/zentrobel-render"
 [ "$removed" -gt 0 ] || echo "nothing of ours was installed under $prefix_home"
