@@ -118,16 +118,8 @@ TEST_F (BrimmelEditor, ShiftCtrlOrCmdDragAndWheelTurnAKnobATenthAsFar)
 {
     tick();
     auto& feedback = slider (2);
-    const auto plain = zt::test::dragTravel (feedback, { 0.0f, -40.0f });
-    ASSERT_GT (plain, 0.1);
-    for (const auto fine : { juce::ModifierKeys::shiftModifier, juce::ModifierKeys::ctrlModifier,
-                             juce::ModifierKeys::commandModifier })
-        EXPECT_NEAR (zt::test::dragTravel (feedback, { 0.0f, -40.0f }, fine), 0.1 * plain, 1e-6) << fine;
-
-    auto& time = slider (kTimeKnob);
-    const auto turn = zt::test::wheelTravel (time);
-    ASSERT_NE (turn, 0.0);
-    EXPECT_NEAR (zt::test::wheelTravel (time, juce::ModifierKeys::shiftModifier), 0.1 * turn, 1e-9);
+    zt::test::expectFineDragsGoATenth (feedback, { 0.0f, -40.0f });
+    zt::test::expectFineWheelGoesATenth (slider (kTimeKnob));
 }
 
 TEST_F (BrimmelEditor, HintsNameTheParameterAndItsValueInUnits)

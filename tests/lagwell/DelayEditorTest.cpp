@@ -102,16 +102,8 @@ TEST_F (DelayEditor, ShiftCtrlOrCmdDragAndWheelTurnAKnobATenthAsFar)
 {
     tick();
     auto& depth = slider (kDepth);
-    const auto plain = zt::test::dragTravel (depth, { 30.0f, 0.0f });
-    ASSERT_GT (plain, 0.1);
-    for (const auto fine : { juce::ModifierKeys::shiftModifier, juce::ModifierKeys::ctrlModifier,
-                             juce::ModifierKeys::commandModifier })
-        EXPECT_NEAR (zt::test::dragTravel (depth, { 30.0f, 0.0f }, fine), 0.1 * plain, 1e-6) << fine;
-
-    auto& phase = slider (kPhase);
-    const auto turn = zt::test::wheelTravel (phase);
-    ASSERT_NE (turn, 0.0);
-    EXPECT_NEAR (zt::test::wheelTravel (phase, juce::ModifierKeys::shiftModifier), 0.1 * turn, 1e-9);
+    zt::test::expectFineDragsGoATenth (depth, { 30.0f, 0.0f });
+    zt::test::expectFineWheelGoesATenth (slider (kPhase));
 }
 
 TEST_F (DelayEditor, HintsNameTheParameterAndItsValueInUnits)

@@ -119,6 +119,24 @@ inline double wheelTravel (juce::Slider& slider, juce::ModifierKeys keys = {})
     return slider.valueToProportionOfLength (slider.getValue()) - before;
 }
 
+/** Checks that a drag by `by` with Shift, Ctrl or Cmd held moves the slider a tenth as far as a plain one. */
+inline void expectFineDragsGoATenth (juce::Slider& slider, juce::Point<float> by)
+{
+    const auto plain = dragTravel (slider, by);
+    ASSERT_GT (plain, 0.1);
+    for (const auto fine : { juce::ModifierKeys::shiftModifier, juce::ModifierKeys::ctrlModifier,
+                             juce::ModifierKeys::commandModifier })
+        EXPECT_NEAR (dragTravel (slider, by, fine), 0.1 * plain, 1e-6) << fine;
+}
+
+/** Checks that a wheel step with Shift held turns the slider a tenth as far as a plain one. */
+inline void expectFineWheelGoesATenth (juce::Slider& slider)
+{
+    const auto turn = wheelTravel (slider);
+    ASSERT_NE (turn, 0.0);
+    EXPECT_NEAR (wheelTravel (slider, juce::ModifierKeys::shiftModifier), 0.1 * turn, 1e-9);
+}
+
 /** Points the line's settings folder at a fresh temporary folder for as long as it lives, so no test reads
     or writes the user's own settings. */
 struct ScopedSettingsFolder

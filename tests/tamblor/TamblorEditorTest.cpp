@@ -265,18 +265,11 @@ TEST_F (EditorFixture, DoubleClickReturnsEachSliderToItsDefaultAsOneGestureWhere
 TEST_F (EditorFixture, ShiftCtrlOrCmdDragAndWheelMoveALinearSliderATenthAsFar)
 {
     auto& overlap = control<juce::Slider> ("overlap");
-    const auto mods = juce::ModifierKeys::shiftModifier;
     editor->timerCallback();
-    const auto plain = zt::test::dragTravel (overlap, { 92.0f, 0.0f });
-    ASSERT_GT (plain, 0.1);
-    for (const auto fine : { juce::ModifierKeys::shiftModifier, juce::ModifierKeys::ctrlModifier,
-                             juce::ModifierKeys::commandModifier })
-        EXPECT_NEAR (zt::test::dragTravel (overlap, { 92.0f, 0.0f }, fine), 0.1 * plain, 1e-6) << fine;
+    zt::test::expectFineDragsGoATenth (overlap, { 92.0f, 0.0f });
 
     overlap.setValue (50.0, juce::dontSendNotification);
-    const auto turn = zt::test::wheelTravel (overlap);
-    ASSERT_NE (turn, 0.0);
-    EXPECT_NEAR (zt::test::wheelTravel (overlap, mods), 0.1 * turn, 1e-9);
+    zt::test::expectFineWheelGoesATenth (overlap);
 }
 
 TEST_F (EditorFixture, HintsNameTheParameterAndItsValueInUnits)
