@@ -1,7 +1,7 @@
 #include "lagwell/DelayEngine.h"
 
 #include "frame/PeakMeter.h"
-#include "lagwell/Arctangent.h"
+#include "frame/Arctangent.h"
 
 #include <algorithm>
 #include <bit>
@@ -246,10 +246,10 @@ void DelayEngine::feedLines (const float* x, const float* delayed, float feedbac
         }
 
     const auto at = static_cast<std::size_t> (write);
-    channelState[0].line[at] = arctangent (stored[0]) + kStoredOffset;
+    channelState[0].line[at] = zt::arctangent (stored[0]) + kStoredOffset;
     if constexpr (stereo)
     {
-        channelState[1].line[at] = arctangent (stored[1]) + kStoredOffset;
+        channelState[1].line[at] = zt::arctangent (stored[1]) + kStoredOffset;
     }
     else
     {

@@ -1,5 +1,4 @@
 #include "EngineRig.h"
-#include "lagwell/Arctangent.h"
 
 #include <gtest/gtest.h>
 
@@ -235,28 +234,6 @@ TEST (DelayEngine, TheTimeGlideEndsExactlyAfterATenthOfASecond)
     EXPECT_NEAR (path[2399], 0.5f, 1e-4f);
     EXPECT_TRUE (std::is_sorted (path.begin(), path.end()));
     EXPECT_TRUE (std::all_of (path.begin() + arrival, path.end(), [] (float t) { return t == 0.6f; }));
-}
-
-// The feedback's arctangent is computed in the engine for speed; it must give the C library's bits. (Every
-// one of the 2^32 inputs was compared once; here a spread of them and the edges of each reduction range.)
-TEST (Arctangent, GivesTheLibrarysBitsForEveryKindOfInput)
-{
-    std::vector<std::uint32_t> inputs;
-    for (std::uint64_t bits = 0; bits < (std::uint64_t { 1 } << 32); bits += 4093)
-        inputs.push_back (static_cast<std::uint32_t> (bits));
-    for (const std::uint32_t edge : { 0x31000000u, 0x3ee00000u, 0x3f300000u, 0x3f980000u, 0x401c0000u,
-                                      0x4c000000u, 0x7f800000u, 0x7fc00000u, 0x00000001u })
-        for (std::uint32_t sign : { 0u, 0x80000000u })
-            for (std::uint32_t k = 0; k < 3; ++k)
-                inputs.push_back ((edge - 1 + k) | sign);
-
-    for (const auto bits : inputs)
-    {
-        const float x = std::bit_cast<float> (bits);
-        ASSERT_EQ (std::bit_cast<std::uint32_t> (arctangent (x)),
-                   std::bit_cast<std::uint32_t> (std::atan (x)))
-            << std::hex << bits;
-    }
 }
 
 #if defined(__linux__)
