@@ -1,11 +1,13 @@
 #include "lagwell/DelayEngine.h"
 
-#include "frame/PeakMeter.h"
 #include "frame/Arctangent.h"
+#include "frame/PeakMeter.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace lagwell
@@ -96,6 +98,53 @@ BiquadPair::Coefficients highpassFor (double h, double fs) noexcept
     g.a2 = static_cast<double> (static_cast<float> ((1.0 - kSqrt2 * c + c * c) * static_cast<double> (g0)));
     return g;
 }
+
+using zt::Float4;
+using Int4 = std::int32_t __attribute__ ((vector_size (16)));
+
+/** The four line samples around position p (the one before it, it, and the two after), wrapping at the end.
+ */
+inline Float4 around (const float* line, std::int64_t p) noexcept
+{
+    Float4 y;
+    if (p >= 1 && p + 2 < DelayEngine::kLineLength) [[likely]]
+    {
+        std::memcpy (&y, line + p - 1, sizeof (y));
+        return y;
+    }
+    for (int k = 0; k < 4; ++k)
+        y[k] = line[(p - 1 + k) & DelayEngine::kLineMask];
+    return y;
+}
+
+/** The Hermite reads of four successive samples, the first at write position `at`, each `offsets[k]` behind
+    its own write position: in every lane the steps of the one-sample read. */
+inline Float4 readFour (const float* line, std::int64_t at, const float* offsets) noexcept
+{
+    Float4 o;
+    std::memcpy (&o, offsets, sizeof (o));
+    // Offsets lie within the line's length, well inside what 32 bits hold.
+    const Int4 whole = __builtin_convertvector(o, Int4);
+    const Float4 x = __builtin_convertvector(whole, Float4) - o + 1.0f;
+
+    const Float4 r0 = around (line, (at - whole[0]) & DelayEngine::kLineMask);
+    const Float4 r1 = around (line, (at + 1 - whole[1]) & DelayEngine::kLineMask);
+    const Float4 r2 = around (line, (at + 2 - whole[2]) & DelayEngine::kLineMask);
+    const Float4 r3 = around (line, (at + 3 - whole[3]) & DelayEngine::kLineMask);
+    const Float4 t0 = __builtin_shufflevector (r0, r1, 0, 4, 1, 5);
+    const Float4 t1 = __builtin_shufflevector (r2, r3, 0, 4, 1, 5);
+    const Float4 t2 = __builtin_shufflevector (r0, r1, 2, 6, 3, 7);
+    const Float4 t3 = __builtin_shufflevector (r2, r3, 2, 6, 3, 7);
+    const Float4 yBefore = __builtin_shufflevector (t0, t1, 0, 1, 4, 5);
+    const Float4 y0 = __builtin_shufflevector (t0, t1, 2, 3, 6, 7);
+    const Float4 y1 = __builtin_shufflevector (t2, t3, 0, 1, 4, 5);
+    const Float4 y2 = __builtin_shufflevector (t2, t3, 2, 3, 6, 7);
+
+    const Float4 c1 = 0.5f * (y1 - yBefore);
+    const Float4 c3 = 1.5f * (y0 - y1) + 0.5f * (y2 - yBefore);
+    const Float4 c2 = yBefore - y0 + c1 - c3;
+    return ((c3 * x + c2) * x + c1) * x + y0;
+}
 } // namespace
 
 DelayEngine::DelayEngine (std::uint64_t seed)
@@ -117,9 +166,7 @@ void DelayEngine::reset() noexcept
     // Only what was written since the last clear can be other than zero; pages never written stay untouched.
     for (auto& channel : channelState)
         channel.line.clear();
-    lowpass = {};
-    highpass = {};
-    dcBlocker = {};
+    filters = {};
     modulator.reset();
 }
 
@@ -165,19 +212,22 @@ DelayEngine::BlockSettings DelayEngine::startBlock (Store store, int numSamples,
     return block;
 }
 
-float DelayEngine::readOffset (float base, float modulation, float envelope,
-                               const BlockSettings& block) const noexcept
+inline float DelayEngine::readOffset (float base, float modulation, float envelope,
+                                      const BlockSettings& block) const noexcept
 {
     const float a = base + modulation * base;
     float offset = a + 2.0f - a * envelope;
     if (block.timeLocked)
         offset = lockToBeat (offset, block.samplesPerBeat);
-
-    // Whole turns of the line read the same samples; an offset that is not finite reads 0 back.
-    constexpr auto kLine = static_cast<float> (kLineLength);
-    if (std::abs (offset) < kLine)
+    if (std::abs (offset) < static_cast<float> (kLineLength)) [[likely]]
         return offset;
-    return std::isfinite (offset) ? std::fmod (offset, kLine) : 0.0f;
+    return wrapOffset (offset);
+}
+
+float DelayEngine::wrapOffset (float offset) noexcept
+{
+    // Whole turns of the line read the same samples; an offset that is not finite reads 0 back.
+    return std::isfinite (offset) ? std::fmod (offset, static_cast<float> (kLineLength)) : 0.0f;
 }
 
 std::int64_t DelayEngine::readPosition (float offset) const noexcept
@@ -185,19 +235,23 @@ std::int64_t DelayEngine::readPosition (float offset) const noexcept
     return (write - static_cast<std::int64_t> (offset)) & kLineMask;
 }
 
-float DelayEngine::readInterpolated (const zt::RecordingBuffer& line, float offset) const noexcept
+float DelayEngine::readInterpolated (const float* line, std::int64_t at, float offset) noexcept
 {
     const auto whole = static_cast<std::int64_t> (offset);
     const float x = static_cast<float> (whole) - offset + 1.0f;
-    const auto p = (write - whole) & kLineMask;
+    const auto p = (at - whole) & kLineMask;
+
+    // One sample at a time: a read just behind the write position finds samples stored moments ago, which
+    // a load of all four at once could not take straight from the stores.
     float y[4];
-    if (p >= 1 && p + 2 < kLineLength)
+    if (p >= 1 && p + 2 < kLineLength) [[likely]]
     {
-        std::copy_n (line.data() + p - 1, 4, y);
+        for (int k = 0; k < 4; ++k)
+            y[k] = line[p - 1 + k];
     }
     else
     {
-        for (std::int64_t k = 0; k < 4; ++k)
+        for (int k = 0; k < 4; ++k)
             y[k] = line[(p - 1 + k) & kLineMask];
     }
     const float yBefore = y[0];
@@ -210,56 +264,7 @@ float DelayEngine::readInterpolated (const zt::RecordingBuffer& line, float offs
     return ((c3 * x + c2) * x + c1) * x + y0;
 }
 
-template <bool stereo>
-void DelayEngine::feedLines (const float* x, const float* delayed, float feedback,
-                             const BlockSettings& block) noexcept
-{
-    // In mono the right lane runs along on the left's values and keeps its state as it was.
-    struct Filters
-    {
-        BiquadPair lowpass, highpass;
-        DcBlockerPair dcBlocker;
-    };
-    [[maybe_unused]] Filters before;
-    if constexpr (!stereo)
-        before = { lowpass, highpass, dcBlocker };
-    constexpr int right = stereo ? 1 : 0;
-
-    const Double2 in { static_cast<double> (feedback * delayed[0] + x[0]),
-                       static_cast<double> (feedback * delayed[right] + x[right]) };
-    const Double2 low = lowpass.process (in, block.lowpass);
-    Double2 v = highpass.process (block.lowpassBypassed ? in : low, block.highpass);
-    if (feedback > 1.0f)
-        v = dcBlocker.process (v, block.dcCoefficient);
-
-    float stored[2] { static_cast<float> (v[0]), static_cast<float> (v[1]) };
-
-    // A filter state that is not finite would never recover, and a line sample that is not finite would
-    // return with every pass of the feedback: both start again from silence.
-    for (int c = 0; c < 2; ++c)
-        if (!std::isfinite (stored[c]))
-        {
-            lowpass.clear (c);
-            highpass.clear (c);
-            dcBlocker.clear (c);
-            stored[c] = 0.0f;
-        }
-
-    const auto at = static_cast<std::size_t> (write);
-    channelState[0].line[at] = zt::arctangent (stored[0]) + kStoredOffset;
-    if constexpr (stereo)
-    {
-        channelState[1].line[at] = zt::arctangent (stored[1]) + kStoredOffset;
-    }
-    else
-    {
-        lowpass.restore (1, before.lowpass);
-        highpass.restore (1, before.highpass);
-        dcBlocker.restore (1, before.dcBlocker);
-    }
-}
-
-void DelayEngine::advanceSmoothing (Store store, bool addRamps) noexcept
+inline void DelayEngine::advanceSmoothing (Store store, bool addRamps) noexcept
 {
     if (addRamps)
         for (const auto i : kRamped)
@@ -279,77 +284,282 @@ void DelayEngine::advanceSmoothing (Store store, bool addRamps) noexcept
     }
 }
 
+ModulationControls DelayEngine::modulationControls (bool stereo, const BlockSettings& block) const noexcept
+{
+    ModulationControls controls;
+    controls.speed = smooth[kModSpeed];
+    controls.depth = smooth[kModDepth];
+    controls.phase = smooth[kModPhase];
+    controls.envelope = smooth[kEnvelopeMod];
+    controls.tempoLock = smooth[kModTempoLock] >= 0.5f;
+    controls.twoHeads = smooth[kTwoHead] > 0.5f;
+    controls.stereo = stereo;
+    controls.sampleRate = block.sampleRate;
+    controls.beatsPerSecond = block.beatsPerSecond;
+    return controls;
+}
+
+template <bool stereo>
+void DelayEngine::prepareStretch (const float* const* inputs, int first, int count, Store store,
+                                  const BlockSettings& block, float* inPeak) noexcept
+{
+    constexpr int numUsed = stereo ? 2 : 1;
+    auto& s = stretch;
+
+    // While the ramps hold, everything read from the smoothed values stays as it is after the block's first
+    // sample, which may still add a step of +0.
+    ModulationControls controls = modulationControls (stereo, block);
+    float inGain = 0.0f, outGain = 0.0f, feedback = 0.0f, wet = 0.0f;
+    const auto takeSmoothed = [&]
+    {
+        controls = modulationControls (stereo, block);
+        inGain = inGainPower (smooth[kInGain], gainFor);
+        outGain = outGainPower (smooth[kOutGain], gainFor);
+        feedback = smooth[kFeedbackPolarity] < 0.5f ? -2.0f * smooth[kFeedback] : 2.0f * smooth[kFeedback];
+        wet = smooth[kWetDry];
+    };
+    takeSmoothed();
+    const float* const left = inputs[0] + first;
+    const float* const right = inputs[stereo ? 1 : 0] + first;
+
+    for (int j = 0; j < count; ++j)
+    {
+        const int i = first + j;
+        const bool moving = block.rampsMove || i == 0;
+        if (block.rampsMove || i == 1)
+            takeSmoothed();
+
+        s.outGain[j] = outGain;
+        s.feedback[j] = feedback;
+        s.wet[j] = wet;
+        const float xL = left[j] * inGain;
+        const float xR = stereo ? right[j] * inGain : xL;
+        s.x[0][j] = xL;
+        s.x[1][j] = xR;
+        inPeak[0] = std::max (inPeak[0], std::abs (xL));
+        inPeak[1] = std::max (inPeak[1], std::abs (xR));
+
+        const Modulation m = modulator.step (xL, xR, controls);
+        const float base = baseDelay (smooth[kTime], [fs = block.sampleRate] (float time)
+                                      { return baseDelayFor (time, fs); });
+
+        for (int c = 0; c < numUsed; ++c)
+        {
+            s.offsets[c][j] = readOffset (base, m.head1[c], m.envelope, block);
+            if (controls.twoHeads)
+            {
+                s.offsets[2 + c][j] = readOffset (base, m.head2[c], m.envelope, block);
+                s.weights[c][j] = 1.0f + triangle[tableIndex (m.phase1[c])];
+                s.weights[2 + c][j] = 1.0f + triangle[tableIndex (m.phase2[c])];
+            }
+        }
+
+        advanceSmoothing (store, moving);
+    }
+}
+
+bool DelayEngine::readsPrecedeWrites (int count, int numUsed, bool twoHeads) const noexcept
+{
+    // Sample j's read reaches from one sample before its position to two after; the samples the stretch wrote
+    // before it lie 1 to j behind its write position. An offset that is not a number counts as reaching.
+    static constexpr auto kNearest = []
+    {
+        std::array<float, kStretch> nearest {};
+        for (int j = 0; j < kStretch; ++j)
+            nearest[static_cast<std::size_t> (j)] = static_cast<float> (j + 3);
+        return nearest;
+    }();
+    Int4 reach {};
+    for (int h = 0; h < 4; ++h)
+        if ((h & 1) < numUsed && (h < 2 || twoHeads))
+            for (int j = 0; j < count; j += 4)
+            {
+                Float4 o, nearest;
+                std::memcpy (&o, stretch.offsets[h] + j, sizeof (o));
+                std::memcpy (&nearest, kNearest.data() + j, sizeof (nearest));
+                reach |= !(o >= nearest);
+            }
+    return (reach[0] | reach[1] | reach[2] | reach[3]) == 0;
+}
+
+template <bool stereo>
+void DelayEngine::readStretch (int count, bool twoHeads) noexcept
+{
+    constexpr int numUsed = stereo ? 2 : 1;
+    auto& s = stretch;
+    const int fours = count & ~3;
+    for (int c = 0; c < numUsed; ++c)
+    {
+        const float* const line = channelState[static_cast<std::size_t> (c)].line.data();
+        alignas (16) float second[kStretch];
+        for (int head = 0; head < (twoHeads ? 2 : 1); ++head)
+        {
+            const float* const offsets = s.offsets[2 * head + c];
+            float* const out = head == 0 ? s.delayed[c] : second;
+            int j = 0;
+            for (; j < fours; j += 4)
+            {
+                const Float4 y = readFour (line, (stretchWrite + j) & kLineMask, offsets + j);
+                std::memcpy (out + j, &y, sizeof (y));
+            }
+            for (; j < count; ++j)
+                out[j] = readInterpolated (line, (stretchWrite + j) & kLineMask, offsets[j]);
+        }
+        if (twoHeads)
+            for (int j = 0; j < count; ++j)
+                s.delayed[c][j] =
+                    0.5f * (s.delayed[c][j] * s.weights[c][j] + second[j] * s.weights[2 + c][j]);
+    }
+}
+
+template <bool stereo>
+inline void DelayEngine::filterSample (FeedbackFilters& f, int j, const BlockSettings& block) noexcept
+{
+    // In mono the right lane runs along on the left's values and keeps its state as it was.
+    [[maybe_unused]] FeedbackFilters before;
+    if constexpr (!stereo)
+        before = f;
+    constexpr int right = stereo ? 1 : 0;
+
+    auto& s = stretch;
+    const float feedback = s.feedback[j];
+    const Double2 in { static_cast<double> (feedback * s.delayed[0][j] + s.x[0][j]),
+                       static_cast<double> (feedback * s.delayed[right][j] + s.x[right][j]) };
+    const Double2 low = f.lowpass.process (in, block.lowpass);
+    Double2 v = f.highpass.process (block.lowpassBypassed ? in : low, block.highpass);
+    if (feedback > 1.0f)
+        v = f.dcBlocker.process (v, block.dcCoefficient);
+
+    float stored[2] { static_cast<float> (v[0]), static_cast<float> (v[1]) };
+
+    // A filter state that is not finite would never recover, and a line sample that is not finite would
+    // return with every pass of the feedback: both start again from silence.
+    for (int c = 0; c < 2; ++c)
+        if (!std::isfinite (stored[c])) [[unlikely]]
+        {
+            f.lowpass.clear (c);
+            f.highpass.clear (c);
+            f.dcBlocker.clear (c);
+            stored[c] = 0.0f;
+        }
+    s.stored[0][j] = stored[0];
+    s.stored[1][j] = stored[1];
+
+    if constexpr (!stereo)
+    {
+        f.lowpass.restore (1, before.lowpass);
+        f.highpass.restore (1, before.highpass);
+        f.dcBlocker.restore (1, before.dcBlocker);
+    }
+}
+
+template <bool stereo>
+void DelayEngine::feedStretch (int count, const BlockSettings& block) noexcept
+{
+    constexpr int numUsed = stereo ? 2 : 1;
+    FeedbackFilters f = filters;
+    for (int j = 0; j < count; ++j)
+        filterSample<stereo> (f, j, block);
+    filters = f;
+
+    const int fours = count & ~3;
+    for (int c = 0; c < numUsed; ++c)
+    {
+        float* const line = channelState[static_cast<std::size_t> (c)].line.data();
+        const float* const stored = stretch.stored[c];
+        int j = 0;
+        for (; j < fours; j += 4)
+        {
+            Float4 v;
+            std::memcpy (&v, stored + j, sizeof (v));
+            const Float4 y = zt::arctangent (v) + kStoredOffset;
+            for (int k = 0; k < 4; ++k)
+                line[(stretchWrite + j + k) & kLineMask] = y[k];
+        }
+        for (; j < count; ++j)
+            line[(stretchWrite + j) & kLineMask] = zt::arctangent (stored[j]) + kStoredOffset;
+    }
+}
+
+template <bool stereo>
+void DelayEngine::interleaveStretch (int count, bool twoHeads, const BlockSettings& block) noexcept
+{
+    constexpr int numUsed = stereo ? 2 : 1;
+    auto& s = stretch;
+    for (int j = 0; j < count; ++j)
+    {
+        const auto at = (stretchWrite + j) & kLineMask;
+        for (int c = 0; c < numUsed; ++c)
+        {
+            const float* const line = channelState[static_cast<std::size_t> (c)].line.data();
+            s.delayed[c][j] = readInterpolated (line, at, s.offsets[c][j]);
+            if (twoHeads)
+            {
+                const float second = readInterpolated (line, at, s.offsets[2 + c][j]);
+                s.delayed[c][j] = 0.5f * (s.delayed[c][j] * s.weights[c][j] + second * s.weights[2 + c][j]);
+            }
+        }
+        filterSample<stereo> (filters, j, block);
+        for (int c = 0; c < numUsed; ++c)
+            channelState[static_cast<std::size_t> (c)].line[at] =
+                zt::arctangent (s.stored[c][j]) + kStoredOffset;
+    }
+}
+
+template <bool stereo>
+void DelayEngine::loopStretch (int count) noexcept
+{
+    constexpr int numUsed = stereo ? 2 : 1;
+    for (int j = 0; j < count; ++j)
+    {
+        const auto at = (stretchWrite + j) & kLineMask;
+        const auto from = (at - static_cast<std::int64_t> (stretch.offsets[0][j])) & kLineMask;
+        for (int c = 0; c < numUsed; ++c)
+        {
+            auto& line = channelState[static_cast<std::size_t> (c)].line;
+            stretch.delayed[c][j] = line[from];
+            line[at] = stretch.delayed[c][j];
+        }
+    }
+}
+
 template <bool stereo>
 void DelayEngine::renderSamples (float* const* outputs, int numSamples, Store store,
                                  const BlockSettings& block, float* inPeak, float* outPeak) noexcept
 {
     constexpr int numUsed = stereo ? 2 : 1;
-    for (int i = 0; i < numSamples; ++i)
+    const bool twoHeads = smooth[kTwoHead] > 0.5f;
+    const bool frozen = smooth[kFreeze] >= 0.5f;
+    for (int first = 0; first < numSamples; first += kStretch)
     {
-        const float inGain = inGainPower (smooth[kInGain], gainFor);
-        const float outGain = outGainPower (smooth[kOutGain], gainFor);
-        const float xL = outputs[0][i] * inGain;
-        const float x[2] = { xL, stereo ? outputs[1][i] * inGain : xL };
-        inPeak[0] = std::max (inPeak[0], std::abs (x[0]));
-        inPeak[1] = std::max (inPeak[1], std::abs (x[1]));
+        const int count = std::min (kStretch, numSamples - first);
+        stretchWrite = write;
+        prepareStretch<stereo> (outputs, first, count, store, block, inPeak);
 
-        const bool twoHeads = smooth[kTwoHead] > 0.5f;
-        ModulationControls controls;
-        controls.speed = smooth[kModSpeed];
-        controls.depth = smooth[kModDepth];
-        controls.phase = smooth[kModPhase];
-        controls.envelope = smooth[kEnvelopeMod];
-        controls.tempoLock = smooth[kModTempoLock] >= 0.5f;
-        controls.twoHeads = twoHeads;
-        controls.stereo = stereo;
-        controls.sampleRate = block.sampleRate;
-        controls.beatsPerSecond = block.beatsPerSecond;
-        const Modulation m = modulator.step (x[0], x[1], controls);
-
-        const float base = baseDelay (smooth[kTime], [fs = block.sampleRate] (float time)
-                                      { return baseDelayFor (time, fs); });
-        const float feedback =
-            smooth[kFeedbackPolarity] < 0.5f ? -2.0f * smooth[kFeedback] : 2.0f * smooth[kFeedback];
-        const float wet = smooth[kWetDry];
-
-        // Frozen, both lines loop at the left head's length, read without interpolation.
-        const bool frozen = smooth[kFreeze] >= 0.5f;
-        const auto frozenPosition =
-            frozen
-                ? static_cast<std::size_t> (readPosition (readOffset (base, m.head1[0], m.envelope, block)))
-                : 0;
-
-        float delayed[2] {};
-        for (int c = 0; c < numUsed; ++c)
+        if (frozen)
         {
-            auto& channel = channelState[static_cast<std::size_t> (c)];
-            if (frozen)
-            {
-                delayed[c] = channel.line[frozenPosition];
-                channel.line[static_cast<std::size_t> (write)] = delayed[c];
-                continue;
-            }
-            delayed[c] = readInterpolated (channel.line, readOffset (base, m.head1[c], m.envelope, block));
-            if (twoHeads)
-            {
-                const float second =
-                    readInterpolated (channel.line, readOffset (base, m.head2[c], m.envelope, block));
-                delayed[c] = 0.5f * (delayed[c] * (1.0f + triangle[tableIndex (m.phase1[c])]) +
-                                     second * (1.0f + triangle[tableIndex (m.phase2[c])]));
-            }
+            loopStretch<stereo> (count);
         }
-        if (!frozen)
-            feedLines<stereo> (x, delayed, feedback, block);
-
-        for (int c = 0; c < numUsed; ++c)
+        else if (readsPrecedeWrites (count, numUsed, twoHeads))
         {
-            const float y = outGain * ((1.0f - wet) * x[c] + wet * delayed[c]);
-            outPeak[c] = std::max (outPeak[c], std::abs (y));
-            outputs[c][i] = y;
+            readStretch<stereo> (count, twoHeads);
+            feedStretch<stereo> (count, block);
+        }
+        else
+        {
+            interleaveStretch<stereo> (count, twoHeads, block);
         }
 
-        write = (write + 1) & kLineMask;
-        advanceSmoothing (store, block.rampsMove || i == 0);
+        const auto& s = stretch;
+        for (int c = 0; c < numUsed; ++c)
+            for (int j = 0; j < count; ++j)
+            {
+                const float y = s.outGain[j] * ((1.0f - s.wet[j]) * s.x[c][j] + s.wet[j] * s.delayed[c][j]);
+                outPeak[c] = std::max (outPeak[c], std::abs (y));
+                outputs[c][first + j] = y;
+            }
+
+        write = (write + count) & kLineMask;
     }
 }
 

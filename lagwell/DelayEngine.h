@@ -78,6 +78,13 @@ struct DcBlockerPair
     Double2 x1 {}, y1 {};
 };
 
+/** The feedback path's filters, both channels side by side. */
+struct FeedbackFilters
+{
+    BiquadPair lowpass, highpass;
+    DcBlockerPair dcBlocker;
+};
+
 /** The modulated delay: one or two cross-faded Hermite read heads per channel, feedback through a
     resonant low-pass, a high-pass, a DC blocker and an arctangent, freeze and tempo lock. */
 class DelayEngine
@@ -146,24 +153,69 @@ private:
     BlockSettings startBlock (Store store, int numSamples, std::optional<double> bpm,
                               double sampleRate) noexcept;
 
-    // The two read helpers stay out of line: inlined into the sample loop, the loop measured about 40 %
-    // slower.
+    /** Samples a block is worked through at a time, stage by stage: first everything that does not hear the
+        lines (gains, modulation, smoothing, read offsets), then the reads, the feedback filters, the
+        arctangent and the mix. */
+    static constexpr int kStretch = 64;
+
+    /** The values a stretch hands from stage to stage, one entry per sample. */
+    struct Stretch
+    {
+        alignas (16) float x[2][kStretch]; // gained inputs (the right is the left in mono)
+        alignas (
+            16) float offsets[4][kStretch]; // read offsets: first head left, right; second head left, right
+        alignas (16) float weights[4][kStretch]; // the heads' cross-fade weights, with two heads
+        alignas (16) float delayed[2][kStretch];
+        alignas (16) float stored[2][kStretch]; // what the feedback filters pass to the arctangent
+        alignas (16) float feedback[kStretch];
+        alignas (16) float wet[kStretch];
+        alignas (16) float outGain[kStretch];
+    };
 
     /** The read offset of one head in samples, brought into the line's range. */
-    [[gnu::noinline]] float readOffset (float base, float modulation, float envelope,
-                                        const BlockSettings& block) const noexcept;
+    float readOffset (float base, float modulation, float envelope,
+                      const BlockSettings& block) const noexcept;
 
-    /** A 4-point Hermite read at `offset` samples behind the write position. */
-    [[gnu::noinline]] float readInterpolated (const zt::RecordingBuffer& line, float offset) const noexcept;
+    /** The offset brought into the line's range when it lies beyond it or is not finite. */
+    [[gnu::cold, gnu::noinline]] static float wrapOffset (float offset) noexcept;
+
+    /** A 4-point Hermite read at `offset` samples behind the write position `at`. */
+    static float readInterpolated (const float* line, std::int64_t at, float offset) noexcept;
 
     /** The line position `offset` samples behind the write position, whole samples only. */
     std::int64_t readPosition (float offset) const noexcept;
 
-    /** Feeds the lines in use (the left, or both side by side): input plus feedback through the filters and
-        the arctangent. */
+    /** What the modulation section reads, from the smoothed values as they are now. */
+    ModulationControls modulationControls (bool stereo, const BlockSettings& block) const noexcept;
+
+    /** The first stage of a stretch: everything up to the read offsets, sample by sample. */
     template <bool stereo>
-    void feedLines (const float* x, const float* delayed, float feedback,
-                    const BlockSettings& block) noexcept;
+    void prepareStretch (const float* const* inputs, int first, int count, Store store,
+                         const BlockSettings& block, float* inPeak) noexcept;
+
+    /** Whether every read of the stretch lies behind what the stretch writes, so that all of its reads can be
+        made before any of its writes. */
+    bool readsPrecedeWrites (int count, int numUsed, bool twoHeads) const noexcept;
+
+    /** The reads of heads `head` (and `head` + 1 in stereo) over the whole stretch. */
+    template <bool stereo>
+    void readStretch (int count, bool twoHeads) noexcept;
+
+    /** Sample j of the stretch through the feedback filters into `stretch.stored`. */
+    template <bool stereo>
+    void filterSample (FeedbackFilters& f, int j, const BlockSettings& block) noexcept;
+
+    /** Feeds the lines in use over the whole stretch, reads made. */
+    template <bool stereo>
+    void feedStretch (int count, const BlockSettings& block) noexcept;
+
+    /** Reads, filters and feeds sample by sample, for a stretch whose reads reach what it writes. */
+    template <bool stereo>
+    void interleaveStretch (int count, bool twoHeads, const BlockSettings& block) noexcept;
+
+    /** Frozen: both lines loop at the left head's length, read without interpolation. */
+    template <bool stereo>
+    void loopStretch (int count) noexcept;
 
     /** The samples of one block, for the left channel or both. */
     template <bool stereo>
@@ -175,9 +227,7 @@ private:
     void advanceSmoothing (Store store, bool addRamps) noexcept;
 
     std::array<Channel, 2> channelState;
-    BiquadPair lowpass;
-    BiquadPair highpass;
-    DcBlockerPair dcBlocker;
+    FeedbackFilters filters;
     ModulationSection modulator;
     const float* triangle;
 
@@ -190,6 +240,8 @@ private:
     std::array<float, kNumParameters> smooth {};
     std::array<float, kNumParameters> increments {};
     float lastStoredTime;
+    std::int64_t stretchWrite = 0; // the write position at the stretch's first sample
+    Stretch stretch {};
 
     std::atomic<float> inPeaks[2] { 0.0f, 0.0f };
     std::atomic<float> outPeaks[2] { 0.0f, 0.0f };
