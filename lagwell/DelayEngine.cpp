@@ -212,11 +212,8 @@ DelayEngine::BlockSettings DelayEngine::startBlock (Store store, int numSamples,
     return block;
 }
 
-inline float DelayEngine::readOffset (float base, float modulation, float envelope,
-                                      const BlockSettings& block) const noexcept
+inline float DelayEngine::lineOffset (float offset, const BlockSettings& block) noexcept
 {
-    const float a = base + modulation * base;
-    float offset = a + 2.0f - a * envelope;
     if (block.timeLocked)
         offset = lockToBeat (offset, block.samplesPerBeat);
     if (std::abs (offset) < static_cast<float> (kLineLength)) [[likely]]
@@ -305,57 +302,84 @@ void DelayEngine::prepareStretch (const float* const* inputs, int first, int cou
 {
     constexpr int numUsed = stereo ? 2 : 1;
     auto& s = stretch;
-
-    // While the ramps hold, everything read from the smoothed values stays as it is after the block's first
-    // sample, which may still add a step of +0.
-    ModulationControls controls = modulationControls (stereo, block);
-    float inGain = 0.0f, outGain = 0.0f, feedback = 0.0f, wet = 0.0f;
-    const auto takeSmoothed = [&]
-    {
-        controls = modulationControls (stereo, block);
-        inGain = inGainPower (smooth[kInGain], gainFor);
-        outGain = outGainPower (smooth[kOutGain], gainFor);
-        feedback = smooth[kFeedbackPolarity] < 0.5f ? -2.0f * smooth[kFeedback] : 2.0f * smooth[kFeedback];
-        wet = smooth[kWetDry];
-    };
-    takeSmoothed();
     const float* const left = inputs[0] + first;
     const float* const right = inputs[stereo ? 1 : 0] + first;
 
-    for (int j = 0; j < count; ++j)
+    ModulationControls controls;
+    float inGain = 0.0f;
+    const auto takeSmoothed = [&] (int from, int to)
     {
-        const int i = first + j;
-        const bool moving = block.rampsMove || i == 0;
-        if (block.rampsMove || i == 1)
-            takeSmoothed();
-
-        s.outGain[j] = outGain;
-        s.feedback[j] = feedback;
-        s.wet[j] = wet;
-        const float xL = left[j] * inGain;
-        const float xR = stereo ? right[j] * inGain : xL;
-        s.x[0][j] = xL;
-        s.x[1][j] = xR;
-        inPeak[0] = std::max (inPeak[0], std::abs (xL));
-        inPeak[1] = std::max (inPeak[1], std::abs (xR));
-
-        const Modulation m = modulator.step (xL, xR, controls);
-        const float base = baseDelay (smooth[kTime], [fs = block.sampleRate] (float time)
-                                      { return baseDelayFor (time, fs); });
-
-        for (int c = 0; c < numUsed; ++c)
+        controls = modulationControls (stereo, block);
+        inGain = inGainPower (smooth[kInGain], gainFor);
+        const float outGain = outGainPower (smooth[kOutGain], gainFor);
+        const float feedback =
+            smooth[kFeedbackPolarity] < 0.5f ? -2.0f * smooth[kFeedback] : 2.0f * smooth[kFeedback];
+        for (int j = from; j < to; ++j)
         {
-            s.offsets[c][j] = readOffset (base, m.head1[c], m.envelope, block);
-            if (controls.twoHeads)
-            {
-                s.offsets[2 + c][j] = readOffset (base, m.head2[c], m.envelope, block);
-                s.weights[c][j] = 1.0f + triangle[tableIndex (m.phase1[c])];
-                s.weights[2 + c][j] = 1.0f + triangle[tableIndex (m.phase2[c])];
-            }
+            s.outGain[j] = outGain;
+            s.feedback[j] = feedback;
+            s.wet[j] = smooth[kWetDry];
         }
+    };
 
-        advanceSmoothing (store, moving);
+    // Samples [from, to) with settings that hold over them: the gains, the modulation and the base delay.
+    const auto prepareSamples = [&] (int from, int to, bool addRamps)
+    {
+        takeSmoothed (from, to);
+        for (int j = from; j < to; ++j)
+        {
+            const float xL = left[j] * inGain;
+            const float xR = stereo ? right[j] * inGain : xL;
+            s.x[0][j] = xL;
+            s.x[1][j] = xR;
+            inPeak[0] = std::max (inPeak[0], std::abs (xL));
+            inPeak[1] = std::max (inPeak[1], std::abs (xR));
+        }
+        const ModulationOutputs out { { s.heads[0] + from, s.heads[1] + from },
+                                      { s.heads[2] + from, s.heads[3] + from },
+                                      { s.phases[0] + from, s.phases[1] + from },
+                                      { s.phases[2] + from, s.phases[3] + from },
+                                      s.envelope + from };
+        modulator.run (s.x[0] + from, s.x[1] + from, to - from, controls, out);
+        for (int j = from; j < to; ++j)
+        {
+            s.base[j] = baseDelay (smooth[kTime],
+                                   [fs = block.sampleRate] (float time) { return baseDelayFor (time, fs); });
+            advanceSmoothing (store, addRamps);
+        }
+    };
+
+    // While the ramps hold, the smoothed values stay as they are after the block's first sample, which may
+    // still add a step of +0; while they move, they move on every sample.
+    if (block.rampsMove)
+    {
+        for (int j = 0; j < count; ++j)
+            prepareSamples (j, j + 1, true);
     }
+    else
+    {
+        const int held = first == 0 ? 1 : 0;
+        if (held > 0 && count > 0)
+            prepareSamples (0, 1, true);
+        if (count > held)
+            prepareSamples (held, count, false);
+    }
+
+    for (int c = 0; c < numUsed; ++c)
+        for (int head = 0; head < (controls.twoHeads ? 2 : 1); ++head)
+        {
+            const int h = 2 * head + c;
+            for (int j = 0; j < count; ++j)
+            {
+                const float a = s.base[j] + s.heads[h][j] * s.base[j];
+                s.offsets[h][j] = a + 2.0f - a * s.envelope[j];
+            }
+            for (int j = 0; j < count; ++j)
+                s.offsets[h][j] = lineOffset (s.offsets[h][j], block);
+            if (controls.twoHeads)
+                for (int j = 0; j < count; ++j)
+                    s.weights[h][j] = 1.0f + triangle[tableIndex (s.phases[h][j])];
+        }
 }
 
 bool DelayEngine::readsPrecedeWrites (int count, int numUsed, bool twoHeads) const noexcept

@@ -161,9 +161,12 @@ private:
     /** The values a stretch hands from stage to stage, one entry per sample. */
     struct Stretch
     {
-        alignas (16) float x[2][kStretch]; // gained inputs (the right is the left in mono)
-        alignas (
-            16) float offsets[4][kStretch]; // read offsets: first head left, right; second head left, right
+        alignas (16) float x[2][kStretch];      // gained inputs (the right is the left in mono)
+        alignas (16) float heads[4][kStretch];  // modulation: first head left, right; second head left, right
+        alignas (16) float phases[4][kStretch]; // the heads' phases in table entries
+        alignas (16) float envelope[kStretch];  // the envelope follower's amount
+        alignas (16) float base[kStretch];      // the base delay in samples
+        alignas (16) float offsets[4][kStretch]; // the heads' read offsets
         alignas (16) float weights[4][kStretch]; // the heads' cross-fade weights, with two heads
         alignas (16) float delayed[2][kStretch];
         alignas (16) float stored[2][kStretch]; // what the feedback filters pass to the arctangent
@@ -172,9 +175,8 @@ private:
         alignas (16) float outGain[kStretch];
     };
 
-    /** The read offset of one head in samples, brought into the line's range. */
-    float readOffset (float base, float modulation, float envelope,
-                      const BlockSettings& block) const noexcept;
+    /** A head's read offset in samples, locked to the beat when asked, brought into the line's range. */
+    static float lineOffset (float offset, const BlockSettings& block) noexcept;
 
     /** The offset brought into the line's range when it lies beyond it or is not finite. */
     [[gnu::cold, gnu::noinline]] static float wrapOffset (float offset) noexcept;

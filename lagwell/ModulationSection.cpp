@@ -53,6 +53,18 @@ ModulationSection::Rate ModulationSection::rateFor (float speed, const Modulatio
     return result;
 }
 
+Modulation ModulationSection::step (float xL, float xR, const ModulationControls& controls) noexcept
+{
+    Modulation m;
+    const ModulationOutputs out { { &m.head1[0], &m.head1[1] },
+                                  { &m.head2[0], &m.head2[1] },
+                                  { &m.phase1[0], &m.phase1[1] },
+                                  { &m.phase2[0], &m.phase2[1] },
+                                  &m.envelope };
+    run (&xL, &xR, 1, controls, out);
+    return m;
+}
+
 void ModulationSection::drawTarget (int channel, float depth, double cycles) noexcept
 {
     // A ramp that ran away on wild settings starts again from the centre.

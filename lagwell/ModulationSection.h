@@ -43,6 +43,17 @@ struct Modulation
     float envelope = 0.0f;
 };
 
+/** Where `run` writes each sample's modulation, one entry per sample: per channel (left, right) the values
+    that scale the heads' delays and their phases in table entries, and the envelope amount. */
+struct ModulationOutputs
+{
+    float* head1[2] {};
+    float* head2[2] {};
+    float* phase1[2] {};
+    float* phase2[2] {};
+    float* envelope = nullptr;
+};
+
 /** The oscillator (five table shapes and a random ramp, stereo phase offset, a second set half a cycle
     away for the second read head) and the envelope follower that shortens the delay. */
 class ModulationSection
@@ -60,7 +71,12 @@ public:
     void selectShape (float shape) noexcept;
 
     /** Advances by one sample with the gained inputs (xR = xL in mono). */
-    inline Modulation step (float xL, float xR, const ModulationControls& controls) noexcept;
+    Modulation step (float xL, float xR, const ModulationControls& controls) noexcept;
+
+    /** Advances by `count` samples with the gained inputs (xR = xL in mono) and controls that hold still
+        over them, exactly as `count` steps would. */
+    inline void run (const float* xL, const float* xR, int count, const ModulationControls& controls,
+                     const ModulationOutputs& out) noexcept;
 
     float phaseIncrement() const noexcept { return increment; }
     bool usesRandomRamp() const noexcept { return randomRamp; }
@@ -121,17 +137,9 @@ private:
     float sum = 0.0f;
 };
 
-Modulation ModulationSection::step (float xL, float xR, const ModulationControls& controls) noexcept
+void ModulationSection::run (const float* xL, const float* xR, int count, const ModulationControls& controls,
+                             const ModulationOutputs& out) noexcept
 {
-    // The moving sum is never recomputed, so a sample that is not finite would hold it at NaN for good.
-    const float level = std::abs (xL + xR);
-    const float a = std::isfinite (level) ? level : 0.0f;
-    if (ringIndex < 0 || ringIndex >= kEnvelopeLength)
-        ringIndex = 0;
-    sum = sum - ring[static_cast<std::size_t> (ringIndex)] + a;
-    ring[static_cast<std::size_t> (ringIndex)] = a;
-    ++ringIndex;
-
     if (controls.tempoLock != heldLock || !(controls.beatsPerSecond == heldBeatsPerSecond) ||
         !(controls.sampleRate == heldSampleRate))
     {
@@ -142,59 +150,74 @@ Modulation ModulationSection::step (float xL, float xR, const ModulationControls
     }
     const Rate rate =
         heldRate (controls.speed, [&controls] (float speed) { return rateFor (speed, controls); });
-
-    Modulation out;
-    out.envelope = std::min (1.0f, 6.0f * controls.envelope * (sum / static_cast<float> (kEnvelopeLength)));
-
     const double cycles = rate.cycles;
     increment = rate.increment;
 
     const float depth = controls.depth;
+    const float envelopeScale = 6.0f * controls.envelope;
+    const double stereoOffset = (static_cast<double> (controls.phase) - 0.5) * kTableLength;
     const int channels = controls.stereo ? 2 : 1;
-    for (int c = 0; c < channels; ++c)
-    {
-        if (randomRamp)
-            values[c] += slopes[c];
-        else
-            values[c] = table[tableIndex (phases[c])] * depth;
-    }
+    float* const samples = ring.data();
+    float total = sum;
+    std::int64_t at = ringIndex;
 
-    const float advanced = phases[0] + increment;
-    const float right = wrapPhase (static_cast<double> (advanced) +
-                                   (static_cast<double> (controls.phase) - 0.5) * kTableLength);
-
-    phases[0] = advanced;
-    if (!(advanced >= 0.0f && advanced < static_cast<float> (kTableLength)))
+    for (int j = 0; j < count; ++j)
     {
-        phases[0] = wrapPhase (static_cast<double> (advanced));
-        drawTarget (0, depth, cycles);
-    }
+        // The moving sum is never recomputed, so a sample that is not finite would hold it at NaN for good.
+        const float level = std::abs (xL[j] + xR[j]);
+        const float a = std::isfinite (level) ? level : 0.0f;
+        if (at < 0 || at >= kEnvelopeLength)
+            at = 0;
+        total = total - samples[at] + a;
+        samples[at] = a;
+        ++at;
+        out.envelope[j] = std::min (1.0f, envelopeScale * (total / static_cast<float> (kEnvelopeLength)));
 
-    if (controls.stereo)
-    {
-        if (right < phases[1])
-            drawTarget (1, depth, cycles);
-        phases[1] = right;
-    }
-
-    if (controls.twoHeads)
-    {
         for (int c = 0; c < channels; ++c)
         {
-            phases2[c] = halfCycleOn (phases[c]);
-            // The random ramp has no table: its second head follows the first, and the cross-fade
-            // weights of the two phases still add up to one.
-            values2[c] = randomRamp ? values[c] : table[tableIndex (phases2[c])] * depth;
+            if (randomRamp)
+                values[c] += slopes[c];
+            else
+                values[c] = table[tableIndex (phases[c])] * depth;
+        }
+
+        const float advanced = phases[0] + increment;
+        const float right = wrapPhase (static_cast<double> (advanced) + stereoOffset);
+
+        phases[0] = advanced;
+        if (!(advanced >= 0.0f && advanced < static_cast<float> (kTableLength)))
+        {
+            phases[0] = wrapPhase (static_cast<double> (advanced));
+            drawTarget (0, depth, cycles);
+        }
+
+        if (controls.stereo)
+        {
+            if (right < phases[1])
+                drawTarget (1, depth, cycles);
+            phases[1] = right;
+        }
+
+        if (controls.twoHeads)
+        {
+            for (int c = 0; c < channels; ++c)
+            {
+                phases2[c] = halfCycleOn (phases[c]);
+                // The random ramp has no table: its second head follows the first, and the cross-fade
+                // weights of the two phases still add up to one.
+                values2[c] = randomRamp ? values[c] : table[tableIndex (phases2[c])] * depth;
+            }
+        }
+
+        for (int c = 0; c < 2; ++c)
+        {
+            out.head1[c][j] = values[c];
+            out.head2[c][j] = values2[c];
+            out.phase1[c][j] = phases[c];
+            out.phase2[c][j] = phases2[c];
         }
     }
-
-    for (int c = 0; c < 2; ++c)
-    {
-        out.head1[c] = values[c];
-        out.head2[c] = values2[c];
-        out.phase1[c] = phases[c];
-        out.phase2[c] = phases2[c];
-    }
-    return out;
+    sum = total;
+    ringIndex = at;
 }
 } // namespace lagwell
