@@ -5,12 +5,6 @@
 
 namespace lagwell
 {
-namespace
-{
-/** 2^-31: turns a draw of 0 .. 2^31 - 1 into 0 <= r < 1. */
-constexpr double kDrawScale = 4.65661287e-10;
-} // namespace
-
 ModulationSection::ModulationSection (const Waveforms& tablesToUse, std::uint64_t seed)
     : tables (tablesToUse)
     , table (tablesToUse.sine())
@@ -63,17 +57,6 @@ Modulation ModulationSection::step (float xL, float xR, const ModulationControls
                                   &m.envelope };
     run (&xL, &xR, 1, controls, out);
     return m;
-}
-
-void ModulationSection::drawTarget (int channel, float depth, double cycles) noexcept
-{
-    // A ramp that ran away on wild settings starts again from the centre.
-    if (!std::isfinite (values[channel]))
-        values[channel] = 0.0f;
-
-    const double r = static_cast<double> (random.next()) * kDrawScale;
-    const auto target = static_cast<float> ((2.0 * r - 1.0) * static_cast<double> (depth));
-    slopes[channel] = static_cast<float> (static_cast<double> (target - values[channel]) * cycles);
 }
 
 } // namespace lagwell

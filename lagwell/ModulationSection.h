@@ -85,6 +85,9 @@ public:
 private:
     static constexpr double kTableLength = static_cast<double> (Waveforms::kLength);
 
+    /** 2^-31: turns a draw of 0 .. 2^31 - 1 into 0 <= r < 1. */
+    static constexpr double kDrawScale = 4.65661287e-10;
+
     /** The rate as cycles per sample, and as table entries per sample. */
     struct Rate
     {
@@ -111,7 +114,12 @@ private:
     }
 
     /** Aims the random ramp of one channel at a new target, reached at the end of the cycle now starting. */
-    void drawTarget (int channel, float depth, double cycles) noexcept;
+    void drawTarget (float& value, float& slope, float depth, double cycles) noexcept;
+
+    /** `run` for one layout: stereo or mono, one head or two. */
+    template <bool stereo, bool twoHeads>
+    void runWith (const float* xL, const float* xR, int count, const ModulationControls& controls,
+                  const ModulationOutputs& out, double cycles) noexcept;
 
     const Waveforms& tables;
     const float* table;
@@ -153,13 +161,51 @@ void ModulationSection::run (const float* xL, const float* xR, int count, const 
     const double cycles = rate.cycles;
     increment = rate.increment;
 
+    if (controls.stereo)
+        controls.twoHeads ? runWith<true, true> (xL, xR, count, controls, out, cycles)
+                          : runWith<true, false> (xL, xR, count, controls, out, cycles);
+    else
+        controls.twoHeads ? runWith<false, true> (xL, xR, count, controls, out, cycles)
+                          : runWith<false, false> (xL, xR, count, controls, out, cycles);
+}
+
+template <bool stereo, bool twoHeads>
+inline void ModulationSection::runWith (const float* xL, const float* xR, int count,
+                                        const ModulationControls& controls, const ModulationOutputs& out,
+                                        double cycles) noexcept
+{
+    // Everything the loop reads or moves is held in locals, which the stores of its results cannot touch.
+    struct Channel
+    {
+        float phase, value, phase2, value2, slope;
+    };
+    Channel left { phases[0], values[0], phases2[0], values2[0], slopes[0] };
+    Channel right { phases[1], values[1], phases2[1], values2[1], slopes[1] };
+
+    const float step = increment;
     const float depth = controls.depth;
     const float envelopeScale = 6.0f * controls.envelope;
     const double stereoOffset = (static_cast<double> (controls.phase) - 0.5) * kTableLength;
-    const int channels = controls.stereo ? 2 : 1;
+    const bool ramp = randomRamp;
+    const float* const shape = table;
     float* const samples = ring.data();
     float total = sum;
     std::int64_t at = ringIndex;
+
+    const auto headValue = [&] (Channel& channel)
+    {
+        if (ramp)
+            channel.value += channel.slope;
+        else
+            channel.value = shape[tableIndex (channel.phase)] * depth;
+    };
+    const auto secondHead = [&] (Channel& channel)
+    {
+        channel.phase2 = halfCycleOn (channel.phase);
+        // The random ramp has no table: its second head follows the first, and the cross-fade weights of the
+        // two phases still add up to one.
+        channel.value2 = ramp ? channel.value : shape[tableIndex (channel.phase2)] * depth;
+    };
 
     for (int j = 0; j < count; ++j)
     {
@@ -173,51 +219,64 @@ void ModulationSection::run (const float* xL, const float* xR, int count, const 
         ++at;
         out.envelope[j] = std::min (1.0f, envelopeScale * (total / static_cast<float> (kEnvelopeLength)));
 
-        for (int c = 0; c < channels; ++c)
+        headValue (left);
+        if constexpr (stereo)
+            headValue (right);
+
+        const float advanced = left.phase + step;
+        const float rightPhase = wrapPhase (static_cast<double> (advanced) + stereoOffset);
+
+        left.phase = advanced;
+        if (!(advanced >= 0.0f && advanced < static_cast<float> (kTableLength))) [[unlikely]]
         {
-            if (randomRamp)
-                values[c] += slopes[c];
-            else
-                values[c] = table[tableIndex (phases[c])] * depth;
+            left.phase = wrapPhase (static_cast<double> (advanced));
+            drawTarget (left.value, left.slope, depth, cycles);
         }
 
-        const float advanced = phases[0] + increment;
-        const float right = wrapPhase (static_cast<double> (advanced) + stereoOffset);
-
-        phases[0] = advanced;
-        if (!(advanced >= 0.0f && advanced < static_cast<float> (kTableLength)))
+        if constexpr (stereo)
         {
-            phases[0] = wrapPhase (static_cast<double> (advanced));
-            drawTarget (0, depth, cycles);
+            if (rightPhase < right.phase) [[unlikely]]
+                drawTarget (right.value, right.slope, depth, cycles);
+            right.phase = rightPhase;
         }
 
-        if (controls.stereo)
+        if constexpr (twoHeads)
         {
-            if (right < phases[1])
-                drawTarget (1, depth, cycles);
-            phases[1] = right;
+            secondHead (left);
+            if constexpr (stereo)
+                secondHead (right);
         }
 
-        if (controls.twoHeads)
-        {
-            for (int c = 0; c < channels; ++c)
-            {
-                phases2[c] = halfCycleOn (phases[c]);
-                // The random ramp has no table: its second head follows the first, and the cross-fade
-                // weights of the two phases still add up to one.
-                values2[c] = randomRamp ? values[c] : table[tableIndex (phases2[c])] * depth;
-            }
-        }
-
-        for (int c = 0; c < 2; ++c)
-        {
-            out.head1[c][j] = values[c];
-            out.head2[c][j] = values2[c];
-            out.phase1[c][j] = phases[c];
-            out.phase2[c][j] = phases2[c];
-        }
+        out.head1[0][j] = left.value;
+        out.head1[1][j] = right.value;
+        out.head2[0][j] = left.value2;
+        out.head2[1][j] = right.value2;
+        out.phase1[0][j] = left.phase;
+        out.phase1[1][j] = right.phase;
+        out.phase2[0][j] = left.phase2;
+        out.phase2[1][j] = right.phase2;
     }
+
     sum = total;
     ringIndex = at;
+    for (auto [c, channel] : { std::pair { 0, left }, std::pair { 1, right } })
+    {
+        phases[c] = channel.phase;
+        values[c] = channel.value;
+        phases2[c] = channel.phase2;
+        values2[c] = channel.value2;
+        slopes[c] = channel.slope;
+    }
+}
+
+inline void ModulationSection::drawTarget (float& value, float& slope, float depth, double cycles) noexcept
+{
+    // A ramp that ran away on wild settings starts again from the centre.
+    if (!std::isfinite (value))
+        value = 0.0f;
+
+    const double r = static_cast<double> (random.next()) * kDrawScale;
+    const auto target = static_cast<float> ((2.0 * r - 1.0) * static_cast<double> (depth));
+    slope = static_cast<float> (static_cast<double> (target - value) * cycles);
 }
 } // namespace lagwell
