@@ -365,17 +365,35 @@ void DelayEngine::prepareStretch (const float* const* inputs, int first, int cou
             prepareSamples (held, count, false);
     }
 
+    constexpr auto kLine = static_cast<float> (kLineLength);
     for (int c = 0; c < numUsed; ++c)
         for (int head = 0; head < (controls.twoHeads ? 2 : 1); ++head)
         {
             const int h = 2 * head + c;
-            for (int j = 0; j < count; ++j)
+            float* const offsets = s.offsets[h];
+            Int4 beyond {};
+            const int fours = count & ~3;
+            for (int j = 0; j < fours; j += 4)
+            {
+                Float4 base, modulation, envelope;
+                std::memcpy (&base, s.base + j, sizeof (base));
+                std::memcpy (&modulation, s.heads[h] + j, sizeof (modulation));
+                std::memcpy (&envelope, s.envelope + j, sizeof (envelope));
+                const Float4 a = base + modulation * base;
+                const Float4 offset = a + 2.0f - a * envelope;
+                std::memcpy (offsets + j, &offset, sizeof (offset));
+                const Int4 magnitude = std::bit_cast<Int4> (offset) & 0x7fffffff;
+                beyond |= !(std::bit_cast<Float4> (magnitude) < kLine);
+            }
+            for (int j = fours; j < count; ++j)
             {
                 const float a = s.base[j] + s.heads[h][j] * s.base[j];
-                s.offsets[h][j] = a + 2.0f - a * s.envelope[j];
+                offsets[j] = a + 2.0f - a * s.envelope[j];
+                beyond[0] |= std::abs (offsets[j]) < kLine ? 0 : 1;
             }
-            for (int j = 0; j < count; ++j)
-                s.offsets[h][j] = lineOffset (s.offsets[h][j], block);
+            if (block.timeLocked || (beyond[0] | beyond[1] | beyond[2] | beyond[3]) != 0) [[unlikely]]
+                for (int j = 0; j < count; ++j)
+                    offsets[j] = lineOffset (offsets[j], block);
             if (controls.twoHeads)
                 for (int j = 0; j < count; ++j)
                     s.weights[h][j] = 1.0f + triangle[tableIndex (s.phases[h][j])];
