@@ -101,7 +101,12 @@ private:
     /** Any phase, brought into 0 <= phase < N by whole cycles; a phase that is not finite restarts at 0. */
     static float wrapPhase (double phase) noexcept
     {
-        if (!(phase >= 0.0 && phase < kTableLength))
+        // One cycle off either way is the common case, and exactly what the general form gives.
+        if (phase >= kTableLength && phase < 2.0 * kTableLength)
+            phase -= kTableLength;
+        else if (phase < 0.0 && phase >= -kTableLength)
+            phase += kTableLength;
+        else if (!(phase >= 0.0 && phase < kTableLength))
             phase -= std::floor (phase / kTableLength) * kTableLength;
         const auto wrapped = static_cast<float> (phase);
         return wrapped >= 0.0f && wrapped < static_cast<float> (kTableLength) ? wrapped : 0.0f;
