@@ -101,20 +101,18 @@ inline Float4 arctangent (Float4 x) noexcept
     const Int4 magnitude = bits & 0x7fffffff;
     const Float4 a = std::bit_cast<Float4> (magnitude);
 
-    // The reduction's quotient in every lane; below 7/16 it is x / 1, which is x.
+    // The reduction's quotient in every lane. From 7/16 to 39/16 it is (|x| - c) / (1 + c |x|) with c = 1/2,
+    // 1 or 3/2: the one-float form's (2|x| - 1) / (2 + |x|) for c = 1/2 is this quotient with both of its
+    // parts doubled, which changes no rounding. Beyond it is -1 / |x|, below it x / 1, which is x.
     const Int4 r0 = magnitude >= 0x3ee00000;
     const Int4 r1 = magnitude >= 0x3f300000;
     const Int4 r2 = magnitude >= 0x3f980000;
     const Int4 r3 = magnitude >= 0x401c0000;
+    const Int4 half = std::bit_cast<Int4> (Float4 {} + 0.5f);
+    const Float4 c = 0.5f + std::bit_cast<Float4> (r1 & half) + std::bit_cast<Float4> (r2 & half);
     const Float4 one = Float4 {} + 1.0f;
-    Float4 num = x;
-    Float4 den = one;
-    num = r0 ? 2.0f * a - 1.0f : num;
-    den = r0 ? 2.0f + a : den;
-    num = r1 ? a - 1.0f : num;
-    den = r1 ? a + 1.0f : den;
-    num = r2 ? a - 1.5f : num;
-    den = r2 ? 1.0f + 1.5f * a : den;
+    Float4 num = r0 ? a - c : x;
+    Float4 den = r0 ? 1.0f + c * a : one;
     num = r3 ? -one : num;
     den = r3 ? a : den;
     const Float4 q = num / den;
