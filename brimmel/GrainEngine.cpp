@@ -1,9 +1,11 @@
 #include "brimmel/GrainEngine.h"
 
+#include "frame/Arctangent.h"
 #include "frame/PeakMeter.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace brimmel
 {
@@ -25,6 +27,26 @@ constexpr double kDampingSpan = 1.314213562373095;
 /** Added to every recorded sample after the saturator, so the recordings never hold denormals or exact
     silence. */
 constexpr float kRecordOffset = 0.000001f;
+
+/** The saturator: what a filtered sample puts into a recording. */
+float saturated (float e) noexcept
+{
+    const float r = zt::arctangent (e) + kRecordOffset;
+    return std::isnan (r) ? kRecordOffset : r;
+}
+
+/** The saturator on `count` samples, four at a time; the last four may reach past `count`. */
+void saturate (const float* e, float* out, int count) noexcept
+{
+    for (int j = 0; j < count; j += 4)
+    {
+        zt::Float4 x;
+        std::memcpy (&x, e + j, sizeof (x));
+        const zt::Float4 r = zt::arctangent (x) + kRecordOffset;
+        const zt::Float4 kept = r == r ? r : zt::Float4 {} + kRecordOffset;
+        std::memcpy (out + j, &kept, sizeof (kept));
+    }
+}
 
 /** Above this "filterfreq" (a cutoff of about 14.2 kHz) the recordings bypass the low-pass. */
 constexpr float kFilterBypass = 0.95f;
@@ -122,7 +144,7 @@ GrainEngine::LowPass GrainEngine::designLowPass (float f, float r, double sample
              static_cast<float> (2.0 * (1.0 - c * c) * a0), static_cast<float> ((1.0 - d * c + c * c) * a0) };
 }
 
-inline float GrainEngine::recordSample (RecordFilter& s, const LowPass& lp, float x, bool bypass,
+inline float GrainEngine::filterSample (RecordFilter& s, const LowPass& lp, float x, bool bypass,
                                         float dcR) noexcept
 {
     const float y = lp.a0 * x + lp.a1 * s.x1 + lp.a2 * s.x2 - lp.b1 * s.y1 - lp.b2 * s.y2;
@@ -141,9 +163,7 @@ inline float GrainEngine::recordSample (RecordFilter& s, const LowPass& lp, floa
         s.x1 = s.x2 = s.y1 = s.y2 = 0.0f;
     if (!std::isfinite (e))
         s.dcIn = s.dcOut = 0.0f;
-
-    const float saturated = std::atan (e) + kRecordOffset;
-    return std::isnan (saturated) ? kRecordOffset : saturated;
+    return e;
 }
 
 void GrainEngine::updateSteps (Store store) noexcept
@@ -236,37 +256,9 @@ void GrainEngine::process (float* const* channels, int numInputs, int numOutputs
     float outPeak[2] = { outPeaks[0].load (std::memory_order_relaxed),
                          outPeaks[1].load (std::memory_order_relaxed) };
 
-    const std::int64_t firstWrite = writeIndex;
-    for (int i = 0; i < n; ++i)
+    // After every sample the ramps and the time glide move the copies on.
+    const auto moveCopies = [&]
     {
-        const float inLeft = (in0 != nullptr ? in0[i] : 0.0f) * inGain;
-        const float inRight = in1 != nullptr ? in1[i] * inGain : inLeft;
-        inPeak[0] = std::max (inPeak[0], std::abs (inLeft));
-        inPeak[1] = std::max (inPeak[1], std::abs (inRight));
-
-        context.locked = stored (kTimeLock) >= 0.5f;
-        context.just = stored (kJust) > 0.5f;
-        context.now = counter;
-        context.writePosition = writeIndex;
-        const GrainSum grains = voices.next (copies, context);
-
-        const float g = 2.0f * copies[kFeedback];
-        if (stereoIn)
-            right[writeIndex] = recordSample (filters[1], lowPass, g * grains.right + inRight, bypass, dcR);
-        left[writeIndex] = recordSample (filters[0], lowPass, g * grains.left + inLeft, bypass, dcR);
-
-        const float m = copies[kWetDry];
-        const float outLeft = ((1.0f - m) * inLeft + m * grains.left) * outGain;
-        const float outRight = ((1.0f - m) * inRight + m * grains.right) * outGain;
-        if (out0 != nullptr)
-            out0[i] = outLeft;
-        if (out1 != nullptr)
-            out1[i] = outRight;
-        outPeak[0] = std::max (outPeak[0], std::abs (outLeft));
-        outPeak[1] = std::max (outPeak[1], std::abs (outRight));
-
-        writeIndex = (writeIndex + 1) & kRingMask;
-
         if (rampsMove)
             for (std::size_t r = 0; r < kRamped.size(); ++r)
                 copies[static_cast<std::size_t> (kRamped[r])] += increments[r];
@@ -279,8 +271,135 @@ void GrainEngine::process (float* const* channels, int numInputs, int numOutputs
             copies[kTime] = storedTime;
             timeStep = 0.0f;
         }
+    };
 
-        ++counter;
+    // Sample after sample: the voices, the recordings and the output of each in turn.
+    const auto sampleBySample = [&] (int from, int to)
+    {
+        for (int i = from; i < to; ++i)
+        {
+            const float inLeft = (in0 != nullptr ? in0[i] : 0.0f) * inGain;
+            const float inRight = in1 != nullptr ? in1[i] * inGain : inLeft;
+            inPeak[0] = std::max (inPeak[0], std::abs (inLeft));
+            inPeak[1] = std::max (inPeak[1], std::abs (inRight));
+
+            context.locked = stored (kTimeLock) >= 0.5f;
+            context.just = stored (kJust) > 0.5f;
+            context.now = counter;
+            context.writePosition = writeIndex;
+            const GrainSum grains = voices.next (copies, context);
+
+            const float g = 2.0f * copies[kFeedback];
+            if (stereoIn)
+                right[writeIndex] =
+                    saturated (filterSample (filters[1], lowPass, g * grains.right + inRight, bypass, dcR));
+            left[writeIndex] =
+                saturated (filterSample (filters[0], lowPass, g * grains.left + inLeft, bypass, dcR));
+
+            const float m = copies[kWetDry];
+            const float outLeft = ((1.0f - m) * inLeft + m * grains.left) * outGain;
+            const float outRight = ((1.0f - m) * inRight + m * grains.right) * outGain;
+            if (out0 != nullptr)
+                out0[i] = outLeft;
+            if (out1 != nullptr)
+                out1[i] = outRight;
+            outPeak[0] = std::max (outPeak[0], std::abs (outLeft));
+            outPeak[1] = std::max (outPeak[1], std::abs (outRight));
+
+            writeIndex = (writeIndex + 1) & kRingMask;
+            moveCopies();
+            ++counter;
+        }
+    };
+
+    // A stretch at a time, the same samples: first the grain schedule on every sample, then each voice over
+    // the whole stretch, then the recordings and the output. Where a grain might read what the stretch
+    // records, the stretch starts again from its first sample and goes sample by sample.
+    const auto voiceByVoice = [&] (int from, int count)
+    {
+        voicesBefore = voices;
+        const EngineCopies copiesBefore = copies;
+        const float timeStepBefore = timeStep;
+        const auto playAgain = [&]
+        {
+            voices = voicesBefore;
+            copies = copiesBefore;
+            timeStep = timeStepBefore;
+            return false;
+        };
+
+        voices.beginStretch (stretch, counter, count, writeIndex);
+        for (int j = 0; j < count; ++j)
+        {
+            context.locked = stored (kTimeLock) >= 0.5f;
+            context.just = stored (kJust) > 0.5f;
+            context.now = counter + j;
+            context.writePosition = (writeIndex + j) & kRingMask;
+            if (!voices.scheduleInStretch (copies, context, stretch))
+                return playAgain();
+            samples.feedback[static_cast<std::size_t> (j)] = copies[kFeedback];
+            samples.wetDry[static_cast<std::size_t> (j)] = copies[kWetDry];
+            moveCopies();
+        }
+        if (!voices.finishStretch (context, stretch, samples.grains[0].data(), samples.grains[1].data()))
+            return playAgain();
+
+        const auto k = static_cast<std::size_t> (count);
+        float* const inL = samples.in[0].data();
+        float* const inR = samples.in[1].data();
+        for (std::size_t j = 0; j < k; ++j)
+        {
+            const std::size_t i = static_cast<std::size_t> (from) + j;
+            inL[j] = (in0 != nullptr ? in0[i] : 0.0f) * inGain;
+            inR[j] = in1 != nullptr ? in1[i] * inGain : inL[j];
+            inPeak[0] = std::max (inPeak[0], std::abs (inL[j]));
+            inPeak[1] = std::max (inPeak[1], std::abs (inR[j]));
+        }
+
+        for (int c = stereoIn ? 1 : 0; c >= 0; --c)
+        {
+            const auto channel = static_cast<std::size_t> (c);
+            RecordFilter state = filters[channel];
+            const float* const grains = samples.grains[channel].data();
+            const float* const input = samples.in[channel].data();
+            float* const filtered = samples.recorded[channel].data();
+            for (std::size_t j = 0; j < k; ++j)
+                filtered[j] = filterSample (state, lowPass, 2.0f * samples.feedback[j] * grains[j] + input[j],
+                                            bypass, dcR);
+            filters[channel] = state;
+            saturate (filtered, filtered, count);
+            float* const ring = c == 0 ? left.data() : right.data();
+            for (std::size_t j = 0; j < k; ++j)
+                ring[(writeIndex + static_cast<std::int64_t> (j)) & kRingMask] = filtered[j];
+        }
+
+        const float* const grainsL = samples.grains[0].data();
+        const float* const grainsR = samples.grains[1].data();
+        for (std::size_t j = 0; j < k; ++j)
+        {
+            const std::size_t i = static_cast<std::size_t> (from) + j;
+            const float m = samples.wetDry[j];
+            const float outLeft = ((1.0f - m) * inL[j] + m * grainsL[j]) * outGain;
+            const float outRight = ((1.0f - m) * inR[j] + m * grainsR[j]) * outGain;
+            if (out0 != nullptr)
+                out0[i] = outLeft;
+            if (out1 != nullptr)
+                out1[i] = outRight;
+            outPeak[0] = std::max (outPeak[0], std::abs (outLeft));
+            outPeak[1] = std::max (outPeak[1], std::abs (outRight));
+        }
+
+        writeIndex = (writeIndex + count) & kRingMask;
+        counter += count;
+        return true;
+    };
+
+    const std::int64_t firstWrite = writeIndex;
+    for (int i = 0; i < n; i += VoiceStretch::kLength)
+    {
+        const int count = std::min (n - i, VoiceStretch::kLength);
+        if (!voiceByVoice (i, count))
+            sampleBySample (i, i + count);
     }
 
     for (std::size_t r = 0; r < kRamped.size(); ++r)

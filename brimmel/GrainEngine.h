@@ -106,9 +106,20 @@ private:
 
     static LowPass designLowPass (float f, float r, double sampleRate) noexcept;
 
-    /** Filters, DC-blocks and saturates one sample on its way into a recording. */
-    static float recordSample (RecordFilter& state, const LowPass& lp, float x, bool bypass,
+    /** Filters and DC-blocks one sample on its way into a recording; the saturator follows. */
+    static float filterSample (RecordFilter& state, const LowPass& lp, float x, bool bypass,
                                float dcR) noexcept;
+
+    /** What the engine works with on every sample of a stretch, kept apart from the copies the voices use. */
+    struct StretchSamples
+    {
+        using Samples = std::array<float, VoiceStretch::kLength>;
+        Samples feedback {};
+        Samples wetDry {};
+        std::array<Samples, 2> in {};
+        std::array<Samples, 2> grains {};
+        std::array<Samples, 2> recorded {};
+    };
 
     /** Takes the block's scale-step switches from the store into the flags and the step list. */
     void updateSteps (Store store) noexcept;
@@ -128,6 +139,12 @@ private:
 
     std::array<RecordFilter, 2> filters {};
     GrainVoices voices;
+
+    // A stretch rendered voice by voice: the voices' work space, the engine's samples, and the voices as the
+    // stretch began, for playing it again sample by sample.
+    VoiceStretch stretch;
+    StretchSamples samples;
+    GrainVoices voicesBefore;
 
     std::atomic<float> inPeaks[2] { 0.0f, 0.0f };
     std::atomic<float> outPeaks[2] { 0.0f, 0.0f };

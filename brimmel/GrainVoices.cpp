@@ -85,6 +85,37 @@ inline Lanes sound (Grain& grain, const float* left, const float* right, double 
     grain.readPosition = GrainVoices::wrapPosition (grain.readPosition + grain.increment);
     return pans * g * 0.5f;
 }
+/** The stretch's idea of an idle voice: freed before any sample. */
+constexpr std::int64_t kIdle = std::numeric_limits<std::int64_t>::min();
+
+/** The sample on which an active grain is freed, when the next one to look at is `now`: the first on which
+    it is over. */
+std::int64_t freedAt (const Grain& grain, std::int64_t now) noexcept
+{
+    const double end = grain.end;
+    if (!(end >= static_cast<double> (now)) || end == std::numeric_limits<double>::infinity())
+        return now;
+    // Past 2^62 no session reaches the end.
+    if (end >= 0x1p62)
+        return std::numeric_limits<std::int64_t>::max();
+    return static_cast<std::int64_t> (std::floor (end)) + 1;
+}
+
+/** Whether a grain reading from `position` on, `increment` a sample, for `samples` samples, might read a
+    sample the stretch records. Its positions stay within samples × |increment| of the first, give or take
+    rounding far below one sample, and each read takes the samples from one before to two after; the
+    recordings wrap. */
+bool readsWithin (double position, double increment, std::int64_t samples,
+                  const VoiceStretch& stretch) noexcept
+{
+    const double reach = static_cast<double> (samples) * std::abs (increment) + 1.0;
+    if (!(reach < 0.25 * static_cast<double> (GrainVoices::kRingLength)))
+        return true;
+    const auto lowest = static_cast<std::int64_t> (std::floor (position - reach)) - 1;
+    const auto highest = static_cast<std::int64_t> (std::floor (position + reach)) + 2;
+    const std::int64_t distance = (lowest - stretch.firstWrite) & GrainVoices::kRingMask;
+    return distance < stretch.count || distance + (highest - lowest) >= GrainVoices::kRingLength;
+}
 } // namespace
 
 void GrainVoices::reset() noexcept
@@ -182,7 +213,7 @@ void GrainVoices::start (Grain& grain, const EngineCopies& copies, const VoiceCo
                    std::isfinite (grain.windowRate) && std::isfinite (grain.increment);
 }
 
-GrainSum GrainVoices::next (EngineCopies& copies, const VoiceContext& context) noexcept
+GrainVoices::Schedule GrainVoices::schedule (EngineCopies& copies, const VoiceContext& context) noexcept
 {
     const float t = copies[kTime];
     if (!delayKnown || t != cachedTime || context.locked != cachedLocked ||
@@ -195,24 +226,30 @@ GrainSum GrainVoices::next (EngineCopies& copies, const VoiceContext& context) n
         cachedBeat = context.beat;
         delayKnown = true;
     }
-    const float delay = cachedDelay;
+    Schedule s;
+    s.delay = cachedDelay;
 
     if (copies[kGrainSize] <= 0.0f)
         copies[kGrainSize] = 0.001f;
-    const float half = copies[kGrainSize] * 0.5f * delay;
+    s.half = copies[kGrainSize] * 0.5f * s.delay;
 
-    float spacing = kNoSpacing;
+    s.spacing = kNoSpacing;
     if (copies[kDensity] <= 0.0f)
         copies[kDensity] = 0.0f;
     else
-        spacing = half / (8.0f * copies[kDensity]);
+        s.spacing = s.half / (8.0f * copies[kDensity]);
+    return s;
+}
 
+GrainSum GrainVoices::next (EngineCopies& copies, const VoiceContext& context) noexcept
+{
+    const Schedule s = schedule (copies, context);
     const auto now = static_cast<double> (context.now);
-    if (static_cast<double> (lastStartTime) + static_cast<double> (spacing) < now)
+    if (static_cast<double> (lastStartTime) + static_cast<double> (s.spacing) < now)
         for (auto& grain : voices)
             if (!grain.active)
             {
-                start (grain, copies, context, delay, half, spacing);
+                start (grain, copies, context, s.delay, s.half, s.spacing);
                 break;
             }
 
@@ -232,6 +269,122 @@ GrainSum GrainVoices::next (EngineCopies& copies, const VoiceContext& context) n
     sum.left = sums[0];
     sum.right = sums[1];
     return sum;
+}
+
+void GrainVoices::beginStretch (VoiceStretch& stretch, std::int64_t first, int count,
+                                std::int64_t firstWrite) noexcept
+{
+    stretch.first = first;
+    stretch.firstWrite = firstWrite;
+    stretch.count = count;
+    for (int v = 0; v < kNumVoices; ++v)
+    {
+        const auto& grain = voices[static_cast<std::size_t> (v)];
+        stretch.freedAt[static_cast<std::size_t> (v)] = grain.active ? freedAt (grain, first) : kIdle;
+        stretch.from[static_cast<std::size_t> (v)] = first;
+        stretch.unrendered[static_cast<std::size_t> (v)] = grain.active;
+        stretch.rendered[static_cast<std::size_t> (v)] = false;
+    }
+    stretch.firstFree = *std::min_element (stretch.freedAt.begin(), stretch.freedAt.end());
+}
+
+bool GrainVoices::scheduleInStretch (EngineCopies& copies, const VoiceContext& context,
+                                     VoiceStretch& stretch) noexcept
+{
+    const Schedule s = schedule (copies, context);
+    const auto now = static_cast<double> (context.now);
+    if (!(static_cast<double> (lastStartTime) + static_cast<double> (s.spacing) < now) ||
+        stretch.firstFree >= context.now)
+        return true;
+
+    // The first voice freed on an earlier sample (or idle throughout) takes the grain, as in next().
+    std::size_t v = 0;
+    while (stretch.freedAt[v] >= context.now)
+        ++v;
+    if (stretch.unrendered[v] &&
+        !renderInStretch (static_cast<int> (v), stretch.from[v], stretch.freedAt[v], context, stretch))
+        return false;
+
+    auto& grain = voices[v];
+    start (grain, copies, context, s.delay, s.half, s.spacing);
+    stretch.freedAt[v] = grain.active ? freedAt (grain, context.now) : kIdle;
+    stretch.from[v] = context.now;
+    stretch.unrendered[v] = grain.active;
+    stretch.firstFree = *std::min_element (stretch.freedAt.begin(), stretch.freedAt.end());
+    return true;
+}
+
+bool GrainVoices::finishStretch (const VoiceContext& context, VoiceStretch& stretch, float* sumLeft,
+                                 float* sumRight) noexcept
+{
+    const std::int64_t last = stretch.first + stretch.count - 1;
+    for (std::size_t v = 0; v < voices.size(); ++v)
+    {
+        if (!stretch.unrendered[v])
+            continue;
+        if (!renderInStretch (static_cast<int> (v), stretch.from[v], std::min (stretch.freedAt[v], last),
+                              context, stretch))
+            return false;
+        if (stretch.freedAt[v] <= last)
+            voices[v].active = false;
+    }
+
+    // The voices are summed in their order on every sample, as next() sums them; a voice silent on a sample
+    // adds +0, which changes no sum, since one that starts at +0 can never become -0.
+    const auto count = static_cast<std::size_t> (stretch.count);
+    std::fill_n (sumLeft, count, 0.0f);
+    std::fill_n (sumRight, count, 0.0f);
+    for (std::size_t v = 0; v < voices.size(); ++v)
+    {
+        if (!stretch.rendered[v])
+            continue;
+        const float* const l = stretch.left[v].data();
+        const float* const r = stretch.right[v].data();
+        for (std::size_t j = 0; j < count; ++j)
+        {
+            sumLeft[j] += l[j];
+            sumRight[j] += r[j];
+        }
+    }
+    return true;
+}
+
+bool GrainVoices::renderInStretch (int v, std::int64_t from, std::int64_t to, const VoiceContext& context,
+                                   VoiceStretch& stretch) noexcept
+{
+    const auto index = static_cast<std::size_t> (v);
+    Grain grain = voices[index];
+
+    // A grain sounds from its start on; before it, it only waits.
+    std::int64_t first = from;
+    while (first <= to && !(grain.start <= static_cast<double> (first)))
+        ++first;
+    if (first > to)
+        return true;
+
+    if (readsWithin (grain.readPosition, grain.increment, to - first + 1, stretch))
+        return false;
+
+    float* const left = stretch.left[index].data();
+    float* const right = stretch.right[index].data();
+    if (!stretch.rendered[index])
+    {
+        std::fill_n (left, VoiceStretch::kLength, 0.0f);
+        std::fill_n (right, VoiceStretch::kLength, 0.0f);
+        stretch.rendered[index] = true;
+    }
+
+    const float* const recordingRight = context.right != nullptr ? context.right : context.left;
+    for (std::int64_t now = first; now <= to; ++now)
+    {
+        const Lanes g =
+            sound (grain, context.left, recordingRight, static_cast<double> (now), context.sampleRate);
+        const auto j = static_cast<std::size_t> (now - stretch.first);
+        left[j] = g[0];
+        right[j] = g[1];
+    }
+    voices[index] = grain;
+    return true;
 }
 
 } // namespace brimmel
