@@ -4,8 +4,10 @@
 #include "frame/PeakMeter.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
+#include <initializer_list>
 
 namespace brimmel
 {
@@ -27,6 +29,24 @@ constexpr double kDampingSpan = 1.314213562373095;
 /** Added to every recorded sample after the saturator, so the recordings never hold denormals or exact
     silence. */
 constexpr float kRecordOffset = 0.000001f;
+
+/** Sets the values to 0 when `test` is not finite. */
+void zeroUnlessFinite (float test, std::initializer_list<float*> values) noexcept
+{
+    if (!std::isfinite (test))
+        for (float* value : values)
+            *value = 0.0f;
+}
+
+/** The same for each lane on its own. */
+void zeroUnlessFinite (zt::Float4 test, std::initializer_list<zt::Float4*> values) noexcept
+{
+    using Int4 = std::int32_t __attribute__ ((vector_size (16)));
+    const Int4 magnitude = std::bit_cast<Int4> (test) & 0x7fffffff;
+    const Int4 finite = magnitude < 0x7f800000;
+    for (zt::Float4* value : values)
+        *value = std::bit_cast<zt::Float4> (std::bit_cast<Int4> (*value) & finite);
+}
 
 /** The saturator: what a filtered sample puts into a recording. */
 float saturated (float e) noexcept
@@ -144,25 +164,24 @@ GrainEngine::LowPass GrainEngine::designLowPass (float f, float r, double sample
              static_cast<float> (2.0 * (1.0 - c * c) * a0), static_cast<float> ((1.0 - d * c + c * c) * a0) };
 }
 
-inline float GrainEngine::filterSample (RecordFilter& s, const LowPass& lp, float x, bool bypass,
-                                        float dcR) noexcept
+template <typename T>
+inline T GrainEngine::filterSample (FilterState<T>& s, const LowPass& lp, T x, bool bypass,
+                                    float dcR) noexcept
 {
-    const float y = lp.a0 * x + lp.a1 * s.x1 + lp.a2 * s.x2 - lp.b1 * s.y1 - lp.b2 * s.y2;
+    const T y = lp.a0 * x + lp.a1 * s.x1 + lp.a2 * s.x2 - lp.b1 * s.y1 - lp.b2 * s.y2;
     s.x2 = s.x1;
     s.x1 = x;
     s.y2 = s.y1;
     s.y1 = y;
 
-    const float v = bypass ? x : y;
-    const float e = v - s.dcIn + dcR * s.dcOut;
+    const T v = bypass ? x : y;
+    const T e = v - s.dcIn + dcR * s.dcOut;
     s.dcIn = v;
     s.dcOut = e;
 
     // A state that is not finite would never become finite again and would silence the plug-in for good.
-    if (!std::isfinite (y))
-        s.x1 = s.x2 = s.y1 = s.y2 = 0.0f;
-    if (!std::isfinite (e))
-        s.dcIn = s.dcOut = 0.0f;
+    zeroUnlessFinite (y, { &s.x1, &s.x2, &s.y1, &s.y2 });
+    zeroUnlessFinite (e, { &s.dcIn, &s.dcOut });
     return e;
 }
 
@@ -356,25 +375,39 @@ void GrainEngine::process (float* const* channels, int numInputs, int numOutputs
             inPeak[1] = std::max (inPeak[1], std::abs (inR[j]));
         }
 
-        for (int c = stereoIn ? 1 : 0; c >= 0; --c)
-        {
-            const auto channel = static_cast<std::size_t> (c);
-            RecordFilter state = filters[channel];
-            const float* const grains = samples.grains[channel].data();
-            const float* const input = samples.in[channel].data();
-            float* const filtered = samples.recorded[channel].data();
-            for (std::size_t j = 0; j < k; ++j)
-                filtered[j] = filterSample (state, lowPass, 2.0f * samples.feedback[j] * grains[j] + input[j],
-                                            bypass, dcR);
-            filters[channel] = state;
-            saturate (filtered, filtered, count);
-            float* const ring = c == 0 ? left.data() : right.data();
-            for (std::size_t j = 0; j < k; ++j)
-                ring[(writeIndex + static_cast<std::int64_t> (j)) & kRingMask] = filtered[j];
-        }
-
+        // Both recordings' filters side by side; with one input the right lane's result is not kept.
+        const auto lanes = [] (float l, float r) { return zt::Float4 { l, r, 0.0f, 0.0f }; };
+        FilterState<zt::Float4> state {
+            lanes (filters[0].x1, filters[1].x1),     lanes (filters[0].x2, filters[1].x2),
+            lanes (filters[0].y1, filters[1].y1),     lanes (filters[0].y2, filters[1].y2),
+            lanes (filters[0].dcIn, filters[1].dcIn), lanes (filters[0].dcOut, filters[1].dcOut)
+        };
         const float* const grainsL = samples.grains[0].data();
         const float* const grainsR = samples.grains[1].data();
+        float* const recorded = samples.recorded.data();
+        for (std::size_t j = 0; j < k; ++j)
+        {
+            const float g = 2.0f * samples.feedback[j];
+            const zt::Float4 e = filterSample (
+                state, lowPass, lanes (g * grainsL[j] + inL[j], g * grainsR[j] + inR[j]), bypass, dcR);
+            std::memcpy (recorded + 2 * j, &e, 2 * sizeof (float));
+        }
+        const auto keep = [&state] (RecordFilter& filter, int lane)
+        {
+            filter = { state.x1[lane], state.x2[lane],   state.y1[lane],
+                       state.y2[lane], state.dcIn[lane], state.dcOut[lane] };
+        };
+        keep (filters[0], 0);
+        if (stereoIn)
+            keep (filters[1], 1);
+
+        saturate (recorded, recorded, 2 * count);
+        for (std::size_t j = 0; j < k; ++j)
+            left[(writeIndex + static_cast<std::int64_t> (j)) & kRingMask] = recorded[2 * j];
+        if (stereoIn)
+            for (std::size_t j = 0; j < k; ++j)
+                right[(writeIndex + static_cast<std::int64_t> (j)) & kRingMask] = recorded[2 * j + 1];
+
         for (std::size_t j = 0; j < k; ++j)
         {
             const std::size_t i = static_cast<std::size_t> (from) + j;

@@ -91,12 +91,14 @@ public:
     const GrainVoices& grainVoices() const noexcept { return voices; }
 
 private:
-    /** Biquad and DC-blocker state of one recording. */
-    struct RecordFilter
+    /** Biquad and DC-blocker state of one recording, or (in lanes of four floats) of both. */
+    template <typename T>
+    struct FilterState
     {
-        float x1 = 0.0f, x2 = 0.0f, y1 = 0.0f, y2 = 0.0f;
-        float dcIn = 0.0f, dcOut = 0.0f;
+        T x1 {}, x2 {}, y1 {}, y2 {};
+        T dcIn {}, dcOut {};
     };
+    using RecordFilter = FilterState<float>;
 
     /** Low-pass coefficients: y = a0 x + a1 x1 + a2 x2 - b1 y1 - b2 y2. */
     struct LowPass
@@ -106,9 +108,10 @@ private:
 
     static LowPass designLowPass (float f, float r, double sampleRate) noexcept;
 
-    /** Filters and DC-blocks one sample on its way into a recording; the saturator follows. */
-    static float filterSample (RecordFilter& state, const LowPass& lp, float x, bool bypass,
-                               float dcR) noexcept;
+    /** Filters and DC-blocks one sample on its way into a recording, or one of each recording in the lanes
+        of four floats; the saturator follows. */
+    template <typename T>
+    static T filterSample (FilterState<T>& state, const LowPass& lp, T x, bool bypass, float dcR) noexcept;
 
     /** What the engine works with on every sample of a stretch, kept apart from the copies the voices use. */
     struct StretchSamples
@@ -118,7 +121,7 @@ private:
         Samples wetDry {};
         std::array<Samples, 2> in {};
         std::array<Samples, 2> grains {};
-        std::array<Samples, 2> recorded {};
+        std::array<float, 2 * VoiceStretch::kLength> recorded {}; // left and right, sample by sample
     };
 
     /** Takes the block's scale-step switches from the store into the flags and the step list. */

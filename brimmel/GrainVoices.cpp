@@ -70,12 +70,10 @@ inline Lanes interpolate (const float* left, const float* right, std::int64_t i,
                     __builtin_shufflevector (cd, cd, 2, 3, 2, 3), t);
 }
 
-/** What a sounding grain plays on this sample, left in lane 0 and right in lane 1; moves its read position
-    on. */
-inline Lanes sound (Grain& grain, const float* left, const float* right, double now,
-                    double sampleRate) noexcept
+/** What a sounding grain plays with the window at w, left in lane 0 and right in lane 1; moves its read
+    position on. */
+inline Lanes played (Grain& grain, const float* left, const float* right, float w) noexcept
 {
-    const float w = GrainVoices::turnedWindow (grain, now, sampleRate);
     // The read position lies in [0, ring length), where truncation is the floor.
     const auto i = static_cast<std::int64_t> (grain.readPosition);
     const auto fraction = static_cast<float> (grain.readPosition - static_cast<double> (i));
@@ -84,6 +82,13 @@ inline Lanes sound (Grain& grain, const float* left, const float* right, double 
     const Lanes pans { grain.pan, grain.panRight, 0.0f, 0.0f };
     grain.readPosition = GrainVoices::wrapPosition (grain.readPosition + grain.increment);
     return pans * g * 0.5f;
+}
+
+/** What a sounding grain plays on this sample. */
+inline Lanes sound (Grain& grain, const float* left, const float* right, double now,
+                    double sampleRate) noexcept
+{
+    return played (grain, left, right, GrainVoices::turnedWindow (grain, now, sampleRate));
 }
 /** The stretch's idea of an idle voice: freed before any sample. */
 constexpr std::int64_t kIdle = std::numeric_limits<std::int64_t>::min();
@@ -374,14 +379,33 @@ bool GrainVoices::renderInStretch (int v, std::int64_t from, std::int64_t to, co
         stretch.rendered[index] = true;
     }
 
+    const float* const recordingLeft = context.left;
     const float* const recordingRight = context.right != nullptr ? context.right : context.left;
-    for (std::int64_t now = first; now <= to; ++now)
+    const auto play = [&] (std::int64_t now, float w)
     {
-        const Lanes g =
-            sound (grain, context.left, recordingRight, static_cast<double> (now), context.sampleRate);
+        const Lanes g = played (grain, recordingLeft, recordingRight, w);
         const auto j = static_cast<std::size_t> (now - stretch.first);
         left[j] = g[0];
         right[j] = g[1];
+    };
+    const auto at = [] (std::int64_t now) { return static_cast<double> (now); };
+
+    // The window's parts one after the other, as turnedWindow() tells them apart on each sample; in the flat
+    // middle the window is 1, and multiplying by it changes nothing.
+    std::int64_t now = first;
+    if (grain.hasFades)
+    {
+        for (; now <= to && at (now) <= grain.fadeInEnd; ++now)
+            play (now, grain.windowTurn.at (at (now) - grain.start));
+        for (; now <= to && at (now) < grain.fadeOutStart; ++now)
+            play (now, 1.0f);
+        for (; now <= to; ++now)
+            play (now, grain.windowTurn.at (at (now) - grain.fadeOutStart - 0.05 * context.sampleRate));
+    }
+    else
+    {
+        for (; now <= to; ++now)
+            play (now, grain.windowTurn.at (at (now) - grain.start));
     }
     voices[index] = grain;
     return true;
