@@ -348,22 +348,45 @@ void GrainEngine::process (float* const* channels, int numInputs, int numOutputs
         };
 
         voices.beginStretch (stretch, counter, count, writeIndex);
-        for (int j = 0; j < count; ++j)
+        const auto k = static_cast<std::size_t> (count);
+        for (std::size_t j = 0; j < k; ++j)
         {
-            context.locked = stored (kTimeLock) >= 0.5f;
-            context.just = stored (kJust) > 0.5f;
-            context.now = counter + j;
-            context.writePosition = (writeIndex + j) & kRingMask;
-            if (!voices.scheduleInStretch (copies, context, stretch))
+            samples.locked[j] = stored (kTimeLock) >= 0.5f;
+            samples.just[j] = stored (kJust) > 0.5f;
+        }
+
+        // Copies that hold still (at most a -0 of "time" becomes +0 on the first sample, which no sample
+        // tells apart) leave only the starts to look at on each sample.
+        const bool steady =
+            !rampsMove && timeStep == 0.0f &&
+            std::equal (samples.locked.begin() + 1, samples.locked.begin() + count, samples.locked.begin());
+        if (steady)
+        {
+            context.locked = samples.locked[0];
+            if (!voices.scheduleSteadyStretch (copies, context, stretch, samples.just.data()))
                 return playAgain();
-            samples.feedback[static_cast<std::size_t> (j)] = copies[kFeedback];
-            samples.wetDry[static_cast<std::size_t> (j)] = copies[kWetDry];
+            std::fill_n (samples.feedback.begin(), k, copies[kFeedback]);
+            std::fill_n (samples.wetDry.begin(), k, copies[kWetDry]);
             moveCopies();
+        }
+        else
+        {
+            for (std::size_t j = 0; j < k; ++j)
+            {
+                context.locked = samples.locked[j];
+                context.just = samples.just[j];
+                context.now = counter + static_cast<std::int64_t> (j);
+                context.writePosition = (writeIndex + static_cast<std::int64_t> (j)) & kRingMask;
+                if (!voices.scheduleInStretch (copies, context, stretch))
+                    return playAgain();
+                samples.feedback[j] = copies[kFeedback];
+                samples.wetDry[j] = copies[kWetDry];
+                moveCopies();
+            }
         }
         if (!voices.finishStretch (context, stretch, samples.grains[0].data(), samples.grains[1].data()))
             return playAgain();
 
-        const auto k = static_cast<std::size_t> (count);
         float* const inL = samples.in[0].data();
         float* const inR = samples.in[1].data();
         for (std::size_t j = 0; j < k; ++j)

@@ -117,6 +117,8 @@ private:
     struct StretchSamples
     {
         using Samples = std::array<float, VoiceStretch::kLength>;
+        std::array<bool, VoiceStretch::kLength> locked {};
+        std::array<bool, VoiceStretch::kLength> just {};
         Samples feedback {};
         Samples wetDry {};
         std::array<Samples, 2> in {};

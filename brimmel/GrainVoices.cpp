@@ -297,6 +297,30 @@ bool GrainVoices::scheduleInStretch (EngineCopies& copies, const VoiceContext& c
                                      VoiceStretch& stretch) noexcept
 {
     const Schedule s = schedule (copies, context);
+    return startInStretch (copies, context, stretch, s);
+}
+
+bool GrainVoices::scheduleSteadyStretch (EngineCopies& copies, VoiceContext context, VoiceStretch& stretch,
+                                         const bool* just) noexcept
+{
+    context.now = stretch.first;
+    context.writePosition = stretch.firstWrite;
+    context.just = just[0];
+    const Schedule s = schedule (copies, context);
+    for (int j = 0; j < stretch.count; ++j)
+    {
+        context.now = stretch.first + j;
+        context.writePosition = (stretch.firstWrite + j) & kRingMask;
+        context.just = just[j];
+        if (!startInStretch (copies, context, stretch, s))
+            return false;
+    }
+    return true;
+}
+
+inline bool GrainVoices::startInStretch (const EngineCopies& copies, const VoiceContext& context,
+                                         VoiceStretch& stretch, const Schedule& s) noexcept
+{
     const auto now = static_cast<double> (context.now);
     if (!(static_cast<double> (lastStartTime) + static_cast<double> (s.spacing) < now) ||
         stretch.firstFree >= context.now)

@@ -116,6 +116,12 @@ public:
                        std::int64_t firstWrite) noexcept;
     bool scheduleInStretch (EngineCopies& copies, const VoiceContext& context,
                             VoiceStretch& stretch) noexcept;
+
+    /** scheduleInStretch on every sample of a stretch over which the copies, the sample rate, the beat and
+        "timelock" hold still, so that only the starts remain to be looked at; `just` holds the stored "just"
+        of each sample. */
+    bool scheduleSteadyStretch (EngineCopies& copies, VoiceContext context, VoiceStretch& stretch,
+                                const bool* just) noexcept;
     bool finishStretch (const VoiceContext& context, VoiceStretch& stretch, float* sumLeft,
                         float* sumRight) noexcept;
 
@@ -167,6 +173,11 @@ private:
         float spacing = 0.0f;
     };
     Schedule schedule (EngineCopies& copies, const VoiceContext& context) noexcept;
+
+    /** Starts a grain on the stretch's sample `context.now` when one is due and a voice is free, rendering
+        what the voice played before first; false if that could not be rendered. */
+    bool startInStretch (const EngineCopies& copies, const VoiceContext& context, VoiceStretch& stretch,
+                         const Schedule& s) noexcept;
 
     /** Renders voice v's grain over the stretch's samples from..to (counter values) into the stretch's sums;
         false, rendering nothing, when its reads could reach what the stretch records. */
