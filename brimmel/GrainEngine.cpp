@@ -384,7 +384,7 @@ void GrainEngine::process (float* const* channels, int numInputs, int numOutputs
                 moveCopies();
             }
         }
-        if (!voices.finishStretch (context, stretch, samples.grains[0].data(), samples.grains[1].data()))
+        if (!voices.finishStretch (context, stretch, samples.grains.data()))
             return playAgain();
 
         float* const inL = samples.in[0].data();
@@ -405,14 +405,14 @@ void GrainEngine::process (float* const* channels, int numInputs, int numOutputs
             lanes (filters[0].y1, filters[1].y1),     lanes (filters[0].y2, filters[1].y2),
             lanes (filters[0].dcIn, filters[1].dcIn), lanes (filters[0].dcOut, filters[1].dcOut)
         };
-        const float* const grainsL = samples.grains[0].data();
-        const float* const grainsR = samples.grains[1].data();
+        const float* const grains = samples.grains.data();
         float* const recorded = samples.recorded.data();
         for (std::size_t j = 0; j < k; ++j)
         {
             const float g = 2.0f * samples.feedback[j];
             const zt::Float4 e = filterSample (
-                state, lowPass, lanes (g * grainsL[j] + inL[j], g * grainsR[j] + inR[j]), bypass, dcR);
+                state, lowPass, lanes (g * grains[2 * j] + inL[j], g * grains[2 * j + 1] + inR[j]), bypass,
+                dcR);
             std::memcpy (recorded + 2 * j, &e, 2 * sizeof (float));
         }
         const auto keep = [&state] (RecordFilter& filter, int lane)
@@ -435,8 +435,8 @@ void GrainEngine::process (float* const* channels, int numInputs, int numOutputs
         {
             const std::size_t i = static_cast<std::size_t> (from) + j;
             const float m = samples.wetDry[j];
-            const float outLeft = ((1.0f - m) * inL[j] + m * grainsL[j]) * outGain;
-            const float outRight = ((1.0f - m) * inR[j] + m * grainsR[j]) * outGain;
+            const float outLeft = ((1.0f - m) * inL[j] + m * grains[2 * j]) * outGain;
+            const float outRight = ((1.0f - m) * inR[j] + m * grains[2 * j + 1]) * outGain;
             if (out0 != nullptr)
                 out0[i] = outLeft;
             if (out1 != nullptr)

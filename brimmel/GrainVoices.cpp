@@ -36,8 +36,10 @@ int wholeOctaves (float power) noexcept
     interpolating them one after the other. */
 using Lanes = float __attribute__ ((vector_size (16)));
 
-/** Four-point, third-order Hermite interpolation between b and c at fraction t, in every lane. */
-inline Lanes hermite (Lanes a, Lanes b, Lanes c, Lanes d, float t) noexcept
+/** Four-point, third-order Hermite interpolation between b and c at fraction t, in every lane; t is one float
+    for all lanes or one for each. */
+template <typename Fraction>
+inline Lanes hermite (Lanes a, Lanes b, Lanes c, Lanes d, Fraction t) noexcept
 {
     const Lanes k1 = 0.5f * (c - a);
     const Lanes k3 = 0.5f * (d - a) + 1.5f * (b - c);
@@ -81,6 +83,35 @@ inline Lanes played (Grain& grain, const float* left, const float* right, float 
     const Lanes g = interpolate (left, right, i, fraction) * w;
     const Lanes pans { grain.pan, grain.panRight, 0.0f, 0.0f };
     grain.readPosition = GrainVoices::wrapPosition (grain.readPosition + grain.increment);
+    return pans * g * 0.5f;
+}
+
+/** What a sounding grain plays on two samples in turn, with the windows w0 and w1: the left and the right of
+    the first, then those of the second; moves its read position on by two. Each lane takes the steps played()
+    takes for it. */
+[[gnu::always_inline]] inline Lanes playedTwice (Grain& grain, const float* left, const float* right,
+                                                 float w0, float w1) noexcept
+{
+    const double p0 = grain.readPosition;
+    const double p1 = GrainVoices::wrapPosition (p0 + grain.increment);
+    grain.readPosition = GrainVoices::wrapPosition (p1 + grain.increment);
+    const auto i0 = static_cast<std::int64_t> (p0);
+    const auto i1 = static_cast<std::int64_t> (p1);
+    const auto t0 = static_cast<float> (p0 - static_cast<double> (i0));
+    const auto t1 = static_cast<float> (p1 - static_cast<double> (i1));
+
+    // The four points of each lane, from the samples around each position.
+    const Lanes first0 = __builtin_shufflevector (around (left, i0), around (right, i0), 0, 4, 1, 5);
+    const Lanes last0 = __builtin_shufflevector (around (left, i0), around (right, i0), 2, 6, 3, 7);
+    const Lanes first1 = __builtin_shufflevector (around (left, i1), around (right, i1), 0, 4, 1, 5);
+    const Lanes last1 = __builtin_shufflevector (around (left, i1), around (right, i1), 2, 6, 3, 7);
+    const Lanes a = __builtin_shufflevector (first0, first1, 0, 1, 4, 5);
+    const Lanes b = __builtin_shufflevector (first0, first1, 2, 3, 6, 7);
+    const Lanes c = __builtin_shufflevector (last0, last1, 0, 1, 4, 5);
+    const Lanes d = __builtin_shufflevector (last0, last1, 2, 3, 6, 7);
+
+    const Lanes g = hermite (a, b, c, d, Lanes { t0, t0, t1, t1 }) * Lanes { w0, w0, w1, w1 };
+    const Lanes pans { grain.pan, grain.panRight, grain.pan, grain.panRight };
     return pans * g * 0.5f;
 }
 
@@ -343,8 +374,7 @@ inline bool GrainVoices::startInStretch (const EngineCopies& copies, const Voice
     return true;
 }
 
-bool GrainVoices::finishStretch (const VoiceContext& context, VoiceStretch& stretch, float* sumLeft,
-                                 float* sumRight) noexcept
+bool GrainVoices::finishStretch (const VoiceContext& context, VoiceStretch& stretch, float* sums) noexcept
 {
     const std::int64_t last = stretch.first + stretch.count - 1;
     for (std::size_t v = 0; v < voices.size(); ++v)
@@ -360,20 +390,15 @@ bool GrainVoices::finishStretch (const VoiceContext& context, VoiceStretch& stre
 
     // The voices are summed in their order on every sample, as next() sums them; a voice silent on a sample
     // adds +0, which changes no sum, since one that starts at +0 can never become -0.
-    const auto count = static_cast<std::size_t> (stretch.count);
-    std::fill_n (sumLeft, count, 0.0f);
-    std::fill_n (sumRight, count, 0.0f);
+    const auto count = 2 * static_cast<std::size_t> (stretch.count);
+    std::fill_n (sums, count, 0.0f);
     for (std::size_t v = 0; v < voices.size(); ++v)
     {
         if (!stretch.rendered[v])
             continue;
-        const float* const l = stretch.left[v].data();
-        const float* const r = stretch.right[v].data();
+        const float* const played = stretch.sums[v].data();
         for (std::size_t j = 0; j < count; ++j)
-        {
-            sumLeft[j] += l[j];
-            sumRight[j] += r[j];
-        }
+            sums[j] += played[j];
     }
     return true;
 }
@@ -394,42 +419,56 @@ bool GrainVoices::renderInStretch (int v, std::int64_t from, std::int64_t to, co
     if (readsWithin (grain.readPosition, grain.increment, to - first + 1, stretch))
         return false;
 
-    float* const left = stretch.left[index].data();
-    float* const right = stretch.right[index].data();
+    float* const sums = stretch.sums[index].data();
     if (!stretch.rendered[index])
     {
-        std::fill_n (left, VoiceStretch::kLength, 0.0f);
-        std::fill_n (right, VoiceStretch::kLength, 0.0f);
+        std::fill (stretch.sums[index].begin(), stretch.sums[index].end(), 0.0f);
         stretch.rendered[index] = true;
     }
 
     const float* const recordingLeft = context.left;
     const float* const recordingRight = context.right != nullptr ? context.right : context.left;
-    const auto play = [&] (std::int64_t now, float w)
-    {
-        const Lanes g = played (grain, recordingLeft, recordingRight, w);
-        const auto j = static_cast<std::size_t> (now - stretch.first);
-        left[j] = g[0];
-        right[j] = g[1];
-    };
     const auto at = [] (std::int64_t now) { return static_cast<double> (now); };
+
+    // One part of the window, two samples at a time while both lie within it (`within` holds up to some
+    // sample and not after it), then the one left over.
+    std::int64_t now = first;
+    const auto part = [&] (auto within, auto window)
+    {
+        for (; now + 1 <= to && within (now + 1); now += 2)
+        {
+            const float w0 = window (now);
+            const float w1 = window (now + 1);
+            const Lanes g = playedTwice (grain, recordingLeft, recordingRight, w0, w1);
+            std::memcpy (sums + 2 * (now - stretch.first), &g, sizeof (g));
+        }
+        if (now <= to && within (now))
+        {
+            const Lanes g = played (grain, recordingLeft, recordingRight, window (now));
+            std::memcpy (sums + 2 * (now - stretch.first), &g, 2 * sizeof (float));
+            ++now;
+        }
+    };
+    const auto always = [] (std::int64_t) { return true; };
+    const auto fromStart = [&grain] (std::int64_t n)
+    { return grain.windowTurn.at (static_cast<double> (n) - grain.start); };
 
     // The window's parts one after the other, as turnedWindow() tells them apart on each sample; in the flat
     // middle the window is 1, and multiplying by it changes nothing.
-    std::int64_t now = first;
     if (grain.hasFades)
     {
-        for (; now <= to && at (now) <= grain.fadeInEnd; ++now)
-            play (now, grain.windowTurn.at (at (now) - grain.start));
-        for (; now <= to && at (now) < grain.fadeOutStart; ++now)
-            play (now, 1.0f);
-        for (; now <= to; ++now)
-            play (now, grain.windowTurn.at (at (now) - grain.fadeOutStart - 0.05 * context.sampleRate));
+        part ([&grain, at] (std::int64_t n) { return at (n) <= grain.fadeInEnd; }, fromStart);
+        part ([&grain, at] (std::int64_t n) { return at (n) < grain.fadeOutStart; },
+              [] (std::int64_t) { return 1.0f; });
+        part (always,
+              [&grain, &context] (std::int64_t n) {
+                  return grain.windowTurn.at (static_cast<double> (n) - grain.fadeOutStart -
+                                              0.05 * context.sampleRate);
+              });
     }
     else
     {
-        for (; now <= to; ++now)
-            play (now, grain.windowTurn.at (at (now) - grain.start));
+        part (always, fromStart);
     }
     voices[index] = grain;
     return true;

@@ -122,8 +122,7 @@ public:
         of each sample. */
     bool scheduleSteadyStretch (EngineCopies& copies, VoiceContext context, VoiceStretch& stretch,
                                 const bool* just) noexcept;
-    bool finishStretch (const VoiceContext& context, VoiceStretch& stretch, float* sumLeft,
-                        float* sumRight) noexcept;
+    bool finishStretch (const VoiceContext& context, VoiceStretch& stretch, float* sums) noexcept;
 
     /** Delay time in samples for the engine "time" t (20 ms to 10 s, plus 2), in whole beats or a beat
         divided by a whole number when locked. */
@@ -205,12 +204,12 @@ struct VoiceStretch
 {
     static constexpr int kLength = 64;
 
-    using PerVoice = std::array<std::array<float, kLength>, GrainVoices::kNumVoices>;
+    /** Left and right, sample after sample. */
+    using Sums = std::array<float, 2 * kLength>;
     template <typename T>
     using EachVoice = std::array<T, GrainVoices::kNumVoices>;
 
-    PerVoice left {};
-    PerVoice right {};
+    EachVoice<Sums> sums {};
     /** The sample on which a voice is freed; far in the past when it is idle. */
     EachVoice<std::int64_t> freedAt {};
     /** The first sample of its grain within the stretch. */
