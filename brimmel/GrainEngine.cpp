@@ -68,6 +68,27 @@ void saturate (const float* e, float* out, int count) noexcept
     }
 }
 
+/** The peak `peak` becomes over n samples taken one by one with std::max (peak, |x|), four at a time. The
+    order does not matter: a NaN sample never wins, and a NaN peak stays NaN whatever follows. */
+float peakOf (const float* x, std::size_t n, float peak) noexcept
+{
+    using Int4 = std::int32_t __attribute__ ((vector_size (16)));
+    zt::Float4 lanes = zt::Float4 {} + peak;
+    std::size_t j = 0;
+    for (; j + 4 <= n; j += 4)
+    {
+        zt::Float4 v;
+        std::memcpy (&v, x + j, sizeof (v));
+        const auto magnitude = std::bit_cast<zt::Float4> (std::bit_cast<Int4> (v) & 0x7fffffff);
+        lanes = lanes < magnitude ? magnitude : lanes;
+    }
+    for (int lane = 0; lane < 4; ++lane)
+        peak = std::max (peak, lanes[lane]);
+    for (; j < n; ++j)
+        peak = std::max (peak, std::abs (x[j]));
+    return peak;
+}
+
 /** Above this "filterfreq" (a cutoff of about 14.2 kHz) the recordings bypass the low-pass. */
 constexpr float kFilterBypass = 0.95f;
 
@@ -394,9 +415,9 @@ void GrainEngine::process (float* const* channels, int numInputs, int numOutputs
             const std::size_t i = static_cast<std::size_t> (from) + j;
             inL[j] = (in0 != nullptr ? in0[i] : 0.0f) * inGain;
             inR[j] = in1 != nullptr ? in1[i] * inGain : inL[j];
-            inPeak[0] = std::max (inPeak[0], std::abs (inL[j]));
-            inPeak[1] = std::max (inPeak[1], std::abs (inR[j]));
         }
+        inPeak[0] = peakOf (inL, k, inPeak[0]);
+        inPeak[1] = peakOf (inR, k, inPeak[1]);
 
         // Both recordings' filters side by side; with one input the right lane's result is not kept.
         const auto lanes = [] (float l, float r) { return zt::Float4 { l, r, 0.0f, 0.0f }; };
@@ -431,19 +452,20 @@ void GrainEngine::process (float* const* channels, int numInputs, int numOutputs
             for (std::size_t j = 0; j < k; ++j)
                 right[(writeIndex + static_cast<std::int64_t> (j)) & kRingMask] = recorded[2 * j + 1];
 
+        float* const outL = samples.out[0].data();
+        float* const outR = samples.out[1].data();
         for (std::size_t j = 0; j < k; ++j)
         {
-            const std::size_t i = static_cast<std::size_t> (from) + j;
             const float m = samples.wetDry[j];
-            const float outLeft = ((1.0f - m) * inL[j] + m * grains[2 * j]) * outGain;
-            const float outRight = ((1.0f - m) * inR[j] + m * grains[2 * j + 1]) * outGain;
-            if (out0 != nullptr)
-                out0[i] = outLeft;
-            if (out1 != nullptr)
-                out1[i] = outRight;
-            outPeak[0] = std::max (outPeak[0], std::abs (outLeft));
-            outPeak[1] = std::max (outPeak[1], std::abs (outRight));
+            outL[j] = ((1.0f - m) * inL[j] + m * grains[2 * j]) * outGain;
+            outR[j] = ((1.0f - m) * inR[j] + m * grains[2 * j + 1]) * outGain;
         }
+        if (out0 != nullptr)
+            std::copy_n (outL, k, out0 + from);
+        if (out1 != nullptr)
+            std::copy_n (outR, k, out1 + from);
+        outPeak[0] = peakOf (outL, k, outPeak[0]);
+        outPeak[1] = peakOf (outR, k, outPeak[1]);
 
         writeIndex = (writeIndex + count) & kRingMask;
         counter += count;

@@ -122,6 +122,7 @@ private:
         Samples feedback {};
         Samples wetDry {};
         std::array<Samples, 2> in {};
+        std::array<Samples, 2> out {};
         VoiceStretch::Sums grains {};
         std::array<float, 2 * VoiceStretch::kLength> recorded {}; // left and right, sample by sample
     };
