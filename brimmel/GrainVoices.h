@@ -106,7 +106,7 @@ public:
         voices whose grains are then over. */
     GrainSum next (EngineCopies& copies, const VoiceContext& context) noexcept;
 
-    /** A stretch of up to VoiceStretch::kLength samples in three steps, with the bits of calling next() on
+    /** A stretch of 1 to VoiceStretch::kLength samples in three steps, with the bits of calling next() on
         each: beginStretch, then scheduleInStretch on every sample (which starts the grains and notes where
         they end), then finishStretch, which renders every voice over the whole stretch and sums them. The
         voices render before the engine records the stretch, so neither step renders a grain that might read
@@ -197,12 +197,13 @@ private:
     float cachedDelay = 0.0f;
     bool delayKnown = false;
 };
+
 /** The work space of a stretch of samples whose voices render one after the other rather than sample by
     sample: each voice's sums, where its grains end and which of them are still to be rendered. The engine
     owns it, so that saving and restoring the voices does not copy it. */
 struct VoiceStretch
 {
-    static constexpr int kLength = 64;
+    static constexpr int kLength = 128;
 
     /** Left and right, sample after sample. */
     using Sums = std::array<float, 2 * kLength>;
