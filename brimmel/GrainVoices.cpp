@@ -147,8 +147,9 @@ bool readsWithin (double position, double increment, std::int64_t samples,
     const double reach = static_cast<double> (samples) * std::abs (increment) + 1.0;
     if (!(reach < 0.25 * static_cast<double> (GrainVoices::kRingLength)))
         return true;
-    const auto lowest = static_cast<std::int64_t> (std::floor (position - reach)) - 1;
-    const auto highest = static_cast<std::int64_t> (std::floor (position + reach)) + 2;
+    // Truncation lies within one of the floor, on either side.
+    const auto lowest = static_cast<std::int64_t> (position - reach) - 2;
+    const auto highest = static_cast<std::int64_t> (position + reach) + 2;
     const std::int64_t distance = (lowest - stretch.firstWrite) & GrainVoices::kRingMask;
     return distance < stretch.count || distance + (highest - lowest) >= GrainVoices::kRingLength;
 }
@@ -390,15 +391,24 @@ bool GrainVoices::finishStretch (const VoiceContext& context, VoiceStretch& stre
 
     // The voices are summed in their order on every sample, as next() sums them; a voice silent on a sample
     // adds +0, which changes no sum, since one that starts at +0 can never become -0.
-    const auto count = 2 * static_cast<std::size_t> (stretch.count);
-    std::fill_n (sums, count, 0.0f);
+    std::array<const float*, kNumVoices> played {};
+    std::size_t sounding = 0;
     for (std::size_t v = 0; v < voices.size(); ++v)
+        if (stretch.rendered[v])
+            played[sounding++] = stretch.sums[v].data();
+
+    // Four floats (two samples) at a time; the last four may reach past the stretch.
+    const auto count = 2 * static_cast<std::size_t> (stretch.count);
+    for (std::size_t j = 0; j < count; j += 4)
     {
-        if (!stretch.rendered[v])
-            continue;
-        const float* const played = stretch.sums[v].data();
-        for (std::size_t j = 0; j < count; ++j)
-            sums[j] += played[j];
+        Lanes sum {};
+        for (std::size_t q = 0; q < sounding; ++q)
+        {
+            Lanes v;
+            std::memcpy (&v, played[q] + j, sizeof (v));
+            sum += v;
+        }
+        std::memcpy (sums + j, &sum, sizeof (sum));
     }
     return true;
 }

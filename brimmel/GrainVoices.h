@@ -122,6 +122,7 @@ public:
         of each sample. */
     bool scheduleSteadyStretch (EngineCopies& copies, VoiceContext context, VoiceStretch& stretch,
                                 const bool* just) noexcept;
+    /** `sums` receives left and right of every sample and has room for a whole VoiceStretch::Sums. */
     bool finishStretch (const VoiceContext& context, VoiceStretch& stretch, float* sums) noexcept;
 
     /** Delay time in samples for the engine "time" t (20 ms to 10 s, plus 2), in whole beats or a beat
