@@ -438,7 +438,7 @@ bool GrainVoices::renderInStretch (int v, std::int64_t from, std::int64_t to, co
 
     const float* const recordingLeft = context.left;
     const float* const recordingRight = context.right != nullptr ? context.right : context.left;
-    const auto at = [] (std::int64_t now) { return static_cast<double> (now); };
+    const auto at = [] (std::int64_t n) { return static_cast<double> (n); };
 
     // One part of the window, two samples at a time while both lie within it (`within` holds up to some
     // sample and not after it), then the one left over.
@@ -460,8 +460,8 @@ bool GrainVoices::renderInStretch (int v, std::int64_t from, std::int64_t to, co
         }
     };
     const auto always = [] (std::int64_t) { return true; };
-    const auto fromStart = [&grain] (std::int64_t n)
-    { return grain.windowTurn.at (static_cast<double> (n) - grain.start); };
+    const auto fromStart = [&grain, at] (std::int64_t n)
+    { return grain.windowTurn.at (at (n) - grain.start); };
 
     // The window's parts one after the other, as turnedWindow() tells them apart on each sample; in the flat
     // middle the window is 1, and multiplying by it changes nothing.
@@ -470,11 +470,8 @@ bool GrainVoices::renderInStretch (int v, std::int64_t from, std::int64_t to, co
         part ([&grain, at] (std::int64_t n) { return at (n) <= grain.fadeInEnd; }, fromStart);
         part ([&grain, at] (std::int64_t n) { return at (n) < grain.fadeOutStart; },
               [] (std::int64_t) { return 1.0f; });
-        part (always,
-              [&grain, &context] (std::int64_t n) {
-                  return grain.windowTurn.at (static_cast<double> (n) - grain.fadeOutStart -
-                                              0.05 * context.sampleRate);
-              });
+        part (always, [&grain, &context, at] (std::int64_t n)
+              { return grain.windowTurn.at (at (n) - grain.fadeOutStart - 0.05 * context.sampleRate); });
     }
     else
     {
