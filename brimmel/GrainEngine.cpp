@@ -1,9 +1,13 @@
 #include "brimmel/GrainEngine.h"
 
+#include "frame/Arctangent.h"
 #include "frame/PeakMeter.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstring>
+#include <initializer_list>
 
 namespace brimmel
 {
@@ -25,6 +29,65 @@ constexpr double kDampingSpan = 1.314213562373095;
 /** Added to every recorded sample after the saturator, so the recordings never hold denormals or exact
     silence. */
 constexpr float kRecordOffset = 0.000001f;
+
+/** Sets the values to 0 when `test` is not finite. */
+void zeroUnlessFinite (float test, std::initializer_list<float*> values) noexcept
+{
+    if (!std::isfinite (test))
+        for (float* value : values)
+            *value = 0.0f;
+}
+
+/** The same for each lane on its own. */
+void zeroUnlessFinite (zt::Float4 test, std::initializer_list<zt::Float4*> values) noexcept
+{
+    using Int4 = std::int32_t __attribute__ ((vector_size (16)));
+    const Int4 magnitude = std::bit_cast<Int4> (test) & 0x7fffffff;
+    const Int4 finite = magnitude < 0x7f800000;
+    for (zt::Float4* value : values)
+        *value = std::bit_cast<zt::Float4> (std::bit_cast<Int4> (*value) & finite);
+}
+
+/** The saturator: what a filtered sample puts into a recording. */
+float saturated (float e) noexcept
+{
+    const float r = zt::arctangent (e) + kRecordOffset;
+    return std::isnan (r) ? kRecordOffset : r;
+}
+
+/** The saturator on `count` samples, four at a time; the last four may reach past `count`. */
+void saturate (const float* e, float* out, int count) noexcept
+{
+    for (int j = 0; j < count; j += 4)
+    {
+        zt::Float4 x;
+        std::memcpy (&x, e + j, sizeof (x));
+        const zt::Float4 r = zt::arctangent (x) + kRecordOffset;
+        const zt::Float4 kept = r == r ? r : zt::Float4 {} + kRecordOffset;
+        std::memcpy (out + j, &kept, sizeof (kept));
+    }
+}
+
+/** The peak `peak` becomes over n samples taken one by one with std::max (peak, |x|), four at a time. The
+    order does not matter: a NaN sample never wins, and a NaN peak stays NaN whatever follows. */
+float peakOf (const float* x, std::size_t n, float peak) noexcept
+{
+    using Int4 = std::int32_t __attribute__ ((vector_size (16)));
+    zt::Float4 lanes = zt::Float4 {} + peak;
+    std::size_t j = 0;
+    for (; j + 4 <= n; j += 4)
+    {
+        zt::Float4 v;
+        std::memcpy (&v, x + j, sizeof (v));
+        const auto magnitude = std::bit_cast<zt::Float4> (std::bit_cast<Int4> (v) & 0x7fffffff);
+        lanes = lanes < magnitude ? magnitude : lanes;
+    }
+    for (int lane = 0; lane < 4; ++lane)
+        peak = std::max (peak, lanes[lane]);
+    for (; j < n; ++j)
+        peak = std::max (peak, std::abs (x[j]));
+    return peak;
+}
 
 /** Above this "filterfreq" (a cutoff of about 14.2 kHz) the recordings bypass the low-pass. */
 constexpr float kFilterBypass = 0.95f;
@@ -122,28 +185,25 @@ GrainEngine::LowPass GrainEngine::designLowPass (float f, float r, double sample
              static_cast<float> (2.0 * (1.0 - c * c) * a0), static_cast<float> ((1.0 - d * c + c * c) * a0) };
 }
 
-inline float GrainEngine::recordSample (RecordFilter& s, const LowPass& lp, float x, bool bypass,
-                                        float dcR) noexcept
+template <typename T>
+inline T GrainEngine::filterSample (FilterState<T>& s, const LowPass& lp, T x, bool bypass,
+                                    float dcR) noexcept
 {
-    const float y = lp.a0 * x + lp.a1 * s.x1 + lp.a2 * s.x2 - lp.b1 * s.y1 - lp.b2 * s.y2;
+    const T y = lp.a0 * x + lp.a1 * s.x1 + lp.a2 * s.x2 - lp.b1 * s.y1 - lp.b2 * s.y2;
     s.x2 = s.x1;
     s.x1 = x;
     s.y2 = s.y1;
     s.y1 = y;
 
-    const float v = bypass ? x : y;
-    const float e = v - s.dcIn + dcR * s.dcOut;
+    const T v = bypass ? x : y;
+    const T e = v - s.dcIn + dcR * s.dcOut;
     s.dcIn = v;
     s.dcOut = e;
 
     // A state that is not finite would never become finite again and would silence the plug-in for good.
-    if (!std::isfinite (y))
-        s.x1 = s.x2 = s.y1 = s.y2 = 0.0f;
-    if (!std::isfinite (e))
-        s.dcIn = s.dcOut = 0.0f;
-
-    const float saturated = std::atan (e) + kRecordOffset;
-    return std::isnan (saturated) ? kRecordOffset : saturated;
+    zeroUnlessFinite (y, { &s.x1, &s.x2, &s.y1, &s.y2 });
+    zeroUnlessFinite (e, { &s.dcIn, &s.dcOut });
+    return e;
 }
 
 void GrainEngine::updateSteps (Store store) noexcept
@@ -236,37 +296,9 @@ void GrainEngine::process (float* const* channels, int numInputs, int numOutputs
     float outPeak[2] = { outPeaks[0].load (std::memory_order_relaxed),
                          outPeaks[1].load (std::memory_order_relaxed) };
 
-    const std::int64_t firstWrite = writeIndex;
-    for (int i = 0; i < n; ++i)
+    // After every sample the ramps and the time glide move the copies on.
+    const auto moveCopies = [&]
     {
-        const float inLeft = (in0 != nullptr ? in0[i] : 0.0f) * inGain;
-        const float inRight = in1 != nullptr ? in1[i] * inGain : inLeft;
-        inPeak[0] = std::max (inPeak[0], std::abs (inLeft));
-        inPeak[1] = std::max (inPeak[1], std::abs (inRight));
-
-        context.locked = stored (kTimeLock) >= 0.5f;
-        context.just = stored (kJust) > 0.5f;
-        context.now = counter;
-        context.writePosition = writeIndex;
-        const GrainSum grains = voices.next (copies, context);
-
-        const float g = 2.0f * copies[kFeedback];
-        if (stereoIn)
-            right[writeIndex] = recordSample (filters[1], lowPass, g * grains.right + inRight, bypass, dcR);
-        left[writeIndex] = recordSample (filters[0], lowPass, g * grains.left + inLeft, bypass, dcR);
-
-        const float m = copies[kWetDry];
-        const float outLeft = ((1.0f - m) * inLeft + m * grains.left) * outGain;
-        const float outRight = ((1.0f - m) * inRight + m * grains.right) * outGain;
-        if (out0 != nullptr)
-            out0[i] = outLeft;
-        if (out1 != nullptr)
-            out1[i] = outRight;
-        outPeak[0] = std::max (outPeak[0], std::abs (outLeft));
-        outPeak[1] = std::max (outPeak[1], std::abs (outRight));
-
-        writeIndex = (writeIndex + 1) & kRingMask;
-
         if (rampsMove)
             for (std::size_t r = 0; r < kRamped.size(); ++r)
                 copies[static_cast<std::size_t> (kRamped[r])] += increments[r];
@@ -279,8 +311,173 @@ void GrainEngine::process (float* const* channels, int numInputs, int numOutputs
             copies[kTime] = storedTime;
             timeStep = 0.0f;
         }
+    };
 
-        ++counter;
+    // Sample after sample: the voices, the recordings and the output of each in turn.
+    const auto sampleBySample = [&] (int from, int to)
+    {
+        for (int i = from; i < to; ++i)
+        {
+            const float inLeft = (in0 != nullptr ? in0[i] : 0.0f) * inGain;
+            const float inRight = in1 != nullptr ? in1[i] * inGain : inLeft;
+            inPeak[0] = std::max (inPeak[0], std::abs (inLeft));
+            inPeak[1] = std::max (inPeak[1], std::abs (inRight));
+
+            context.locked = stored (kTimeLock) >= 0.5f;
+            context.just = stored (kJust) > 0.5f;
+            context.now = counter;
+            context.writePosition = writeIndex;
+            const GrainSum grains = voices.next (copies, context);
+
+            const float g = 2.0f * copies[kFeedback];
+            if (stereoIn)
+                right[writeIndex] =
+                    saturated (filterSample (filters[1], lowPass, g * grains.right + inRight, bypass, dcR));
+            left[writeIndex] =
+                saturated (filterSample (filters[0], lowPass, g * grains.left + inLeft, bypass, dcR));
+
+            const float m = copies[kWetDry];
+            const float outLeft = ((1.0f - m) * inLeft + m * grains.left) * outGain;
+            const float outRight = ((1.0f - m) * inRight + m * grains.right) * outGain;
+            if (out0 != nullptr)
+                out0[i] = outLeft;
+            if (out1 != nullptr)
+                out1[i] = outRight;
+            outPeak[0] = std::max (outPeak[0], std::abs (outLeft));
+            outPeak[1] = std::max (outPeak[1], std::abs (outRight));
+
+            writeIndex = (writeIndex + 1) & kRingMask;
+            moveCopies();
+            ++counter;
+        }
+    };
+
+    // A stretch at a time, the same samples: first the grain schedule on every sample, then each voice over
+    // the whole stretch, then the recordings and the output. Where a grain might read what the stretch
+    // records, the stretch starts again from its first sample and goes sample by sample.
+    const auto voiceByVoice = [&] (int from, int count)
+    {
+        voicesBefore = voices;
+        const EngineCopies copiesBefore = copies;
+        const float timeStepBefore = timeStep;
+        const auto playAgain = [&]
+        {
+            voices = voicesBefore;
+            copies = copiesBefore;
+            timeStep = timeStepBefore;
+            return false;
+        };
+
+        voices.beginStretch (stretch, counter, count, writeIndex);
+        const auto k = static_cast<std::size_t> (count);
+        for (std::size_t j = 0; j < k; ++j)
+        {
+            samples.locked[j] = stored (kTimeLock) >= 0.5f;
+            samples.just[j] = stored (kJust) > 0.5f;
+        }
+
+        // Copies that hold still (at most a -0 of "time" becomes +0 on the first sample, which no sample
+        // tells apart) leave only the starts to look at on each sample.
+        const bool steady =
+            !rampsMove && timeStep == 0.0f &&
+            std::equal (samples.locked.begin() + 1, samples.locked.begin() + count, samples.locked.begin());
+        if (steady)
+        {
+            context.locked = samples.locked[0];
+            if (!voices.scheduleSteadyStretch (copies, context, stretch, samples.just.data()))
+                return playAgain();
+            std::fill_n (samples.feedback.begin(), k, copies[kFeedback]);
+            std::fill_n (samples.wetDry.begin(), k, copies[kWetDry]);
+            moveCopies();
+        }
+        else
+        {
+            for (std::size_t j = 0; j < k; ++j)
+            {
+                context.locked = samples.locked[j];
+                context.just = samples.just[j];
+                context.now = counter + static_cast<std::int64_t> (j);
+                context.writePosition = (writeIndex + static_cast<std::int64_t> (j)) & kRingMask;
+                if (!voices.scheduleInStretch (copies, context, stretch))
+                    return playAgain();
+                samples.feedback[j] = copies[kFeedback];
+                samples.wetDry[j] = copies[kWetDry];
+                moveCopies();
+            }
+        }
+        if (!voices.finishStretch (context, stretch, samples.grains.data()))
+            return playAgain();
+
+        float* const inL = samples.in[0].data();
+        float* const inR = samples.in[1].data();
+        for (std::size_t j = 0; j < k; ++j)
+        {
+            const std::size_t i = static_cast<std::size_t> (from) + j;
+            inL[j] = (in0 != nullptr ? in0[i] : 0.0f) * inGain;
+            inR[j] = in1 != nullptr ? in1[i] * inGain : inL[j];
+        }
+        inPeak[0] = peakOf (inL, k, inPeak[0]);
+        inPeak[1] = peakOf (inR, k, inPeak[1]);
+
+        // Both recordings' filters side by side; with one input the right lane's result is not kept.
+        const auto lanes = [] (float l, float r) { return zt::Float4 { l, r, 0.0f, 0.0f }; };
+        FilterState<zt::Float4> state {
+            lanes (filters[0].x1, filters[1].x1),     lanes (filters[0].x2, filters[1].x2),
+            lanes (filters[0].y1, filters[1].y1),     lanes (filters[0].y2, filters[1].y2),
+            lanes (filters[0].dcIn, filters[1].dcIn), lanes (filters[0].dcOut, filters[1].dcOut)
+        };
+        const float* const grains = samples.grains.data();
+        float* const recorded = samples.recorded.data();
+        for (std::size_t j = 0; j < k; ++j)
+        {
+            const float g = 2.0f * samples.feedback[j];
+            const zt::Float4 e = filterSample (
+                state, lowPass, lanes (g * grains[2 * j] + inL[j], g * grains[2 * j + 1] + inR[j]), bypass,
+                dcR);
+            std::memcpy (recorded + 2 * j, &e, 2 * sizeof (float));
+        }
+        const auto keep = [&state] (RecordFilter& filter, int lane)
+        {
+            filter = { state.x1[lane], state.x2[lane],   state.y1[lane],
+                       state.y2[lane], state.dcIn[lane], state.dcOut[lane] };
+        };
+        keep (filters[0], 0);
+        if (stereoIn)
+            keep (filters[1], 1);
+
+        saturate (recorded, recorded, 2 * count);
+        for (std::size_t j = 0; j < k; ++j)
+            left[(writeIndex + static_cast<std::int64_t> (j)) & kRingMask] = recorded[2 * j];
+        if (stereoIn)
+            for (std::size_t j = 0; j < k; ++j)
+                right[(writeIndex + static_cast<std::int64_t> (j)) & kRingMask] = recorded[2 * j + 1];
+
+        float* const outL = samples.out[0].data();
+        float* const outR = samples.out[1].data();
+        for (std::size_t j = 0; j < k; ++j)
+        {
+            const float m = samples.wetDry[j];
+            outL[j] = ((1.0f - m) * inL[j] + m * grains[2 * j]) * outGain;
+            outR[j] = ((1.0f - m) * inR[j] + m * grains[2 * j + 1]) * outGain;
+        }
+        if (out0 != nullptr)
+            std::copy_n (outL, k, out0 + from);
+        if (out1 != nullptr)
+            std::copy_n (outR, k, out1 + from);
+        outPeak[0] = peakOf (outL, k, outPeak[0]);
+        outPeak[1] = peakOf (outR, k, outPeak[1]);
+
+        writeIndex = (writeIndex + count) & kRingMask;
+        counter += count;
+        return true;
+    };
+
+    const std::int64_t firstWrite = writeIndex;
+    for (int i = 0; i < n; i += VoiceStretch::kLength)
+    {
+        const int count = std::min (n - i, VoiceStretch::kLength);
+        if (!voiceByVoice (i, count))
+            sampleBySample (i, i + count);
     }
 
     for (std::size_t r = 0; r < kRamped.size(); ++r)

@@ -91,12 +91,14 @@ public:
     const GrainVoices& grainVoices() const noexcept { return voices; }
 
 private:
-    /** Biquad and DC-blocker state of one recording. */
-    struct RecordFilter
+    /** Biquad and DC-blocker state of one recording, or (in lanes of four floats) of both. */
+    template <typename T>
+    struct FilterState
     {
-        float x1 = 0.0f, x2 = 0.0f, y1 = 0.0f, y2 = 0.0f;
-        float dcIn = 0.0f, dcOut = 0.0f;
+        T x1 {}, x2 {}, y1 {}, y2 {};
+        T dcIn {}, dcOut {};
     };
+    using RecordFilter = FilterState<float>;
 
     /** Low-pass coefficients: y = a0 x + a1 x1 + a2 x2 - b1 y1 - b2 y2. */
     struct LowPass
@@ -106,9 +108,24 @@ private:
 
     static LowPass designLowPass (float f, float r, double sampleRate) noexcept;
 
-    /** Filters, DC-blocks and saturates one sample on its way into a recording. */
-    static float recordSample (RecordFilter& state, const LowPass& lp, float x, bool bypass,
-                               float dcR) noexcept;
+    /** Filters and DC-blocks one sample on its way into a recording, or one of each recording in the lanes
+        of four floats; the saturator follows. */
+    template <typename T>
+    static T filterSample (FilterState<T>& state, const LowPass& lp, T x, bool bypass, float dcR) noexcept;
+
+    /** What the engine works with on every sample of a stretch, kept apart from the copies the voices use. */
+    struct StretchSamples
+    {
+        using Samples = std::array<float, VoiceStretch::kLength>;
+        std::array<bool, VoiceStretch::kLength> locked {};
+        std::array<bool, VoiceStretch::kLength> just {};
+        Samples feedback {};
+        Samples wetDry {};
+        std::array<Samples, 2> in {};
+        std::array<Samples, 2> out {};
+        VoiceStretch::Sums grains {};
+        std::array<float, 2 * VoiceStretch::kLength> recorded {}; // left and right, sample by sample
+    };
 
     /** Takes the block's scale-step switches from the store into the flags and the step list. */
     void updateSteps (Store store) noexcept;
@@ -128,6 +145,12 @@ private:
 
     std::array<RecordFilter, 2> filters {};
     GrainVoices voices;
+
+    // A stretch rendered voice by voice: the voices' work space, the engine's samples, and the voices as the
+    // stretch began, for playing it again sample by sample.
+    VoiceStretch stretch;
+    StretchSamples samples;
+    GrainVoices voicesBefore;
 
     std::atomic<float> inPeaks[2] { 0.0f, 0.0f };
     std::atomic<float> outPeaks[2] { 0.0f, 0.0f };

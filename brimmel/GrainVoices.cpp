@@ -36,8 +36,10 @@ int wholeOctaves (float power) noexcept
     interpolating them one after the other. */
 using Lanes = float __attribute__ ((vector_size (16)));
 
-/** Four-point, third-order Hermite interpolation between b and c at fraction t, in every lane. */
-inline Lanes hermite (Lanes a, Lanes b, Lanes c, Lanes d, float t) noexcept
+/** Four-point, third-order Hermite interpolation between b and c at fraction t, in every lane; t is one float
+    for all lanes or one for each. */
+template <typename Fraction>
+inline Lanes hermite (Lanes a, Lanes b, Lanes c, Lanes d, Fraction t) noexcept
 {
     const Lanes k1 = 0.5f * (c - a);
     const Lanes k3 = 0.5f * (d - a) + 1.5f * (b - c);
@@ -70,12 +72,10 @@ inline Lanes interpolate (const float* left, const float* right, std::int64_t i,
                     __builtin_shufflevector (cd, cd, 2, 3, 2, 3), t);
 }
 
-/** What a sounding grain plays on this sample, left in lane 0 and right in lane 1; moves its read position
-    on. */
-inline Lanes sound (Grain& grain, const float* left, const float* right, double now,
-                    double sampleRate) noexcept
+/** What a sounding grain plays with the window at w, left in lane 0 and right in lane 1; moves its read
+    position on. */
+inline Lanes played (Grain& grain, const float* left, const float* right, float w) noexcept
 {
-    const float w = GrainVoices::turnedWindow (grain, now, sampleRate);
     // The read position lies in [0, ring length), where truncation is the floor.
     const auto i = static_cast<std::int64_t> (grain.readPosition);
     const auto fraction = static_cast<float> (grain.readPosition - static_cast<double> (i));
@@ -84,6 +84,74 @@ inline Lanes sound (Grain& grain, const float* left, const float* right, double 
     const Lanes pans { grain.pan, grain.panRight, 0.0f, 0.0f };
     grain.readPosition = GrainVoices::wrapPosition (grain.readPosition + grain.increment);
     return pans * g * 0.5f;
+}
+
+/** What a sounding grain plays on two samples in turn, with the windows w0 and w1: the left and the right of
+    the first, then those of the second; moves its read position on by two. Each lane takes the steps played()
+    takes for it. */
+[[gnu::always_inline]] inline Lanes playedTwice (Grain& grain, const float* left, const float* right,
+                                                 float w0, float w1) noexcept
+{
+    const double p0 = grain.readPosition;
+    const double p1 = GrainVoices::wrapPosition (p0 + grain.increment);
+    grain.readPosition = GrainVoices::wrapPosition (p1 + grain.increment);
+    const auto i0 = static_cast<std::int64_t> (p0);
+    const auto i1 = static_cast<std::int64_t> (p1);
+    const auto t0 = static_cast<float> (p0 - static_cast<double> (i0));
+    const auto t1 = static_cast<float> (p1 - static_cast<double> (i1));
+
+    // The four points of each lane, from the samples around each position.
+    const Lanes first0 = __builtin_shufflevector (around (left, i0), around (right, i0), 0, 4, 1, 5);
+    const Lanes last0 = __builtin_shufflevector (around (left, i0), around (right, i0), 2, 6, 3, 7);
+    const Lanes first1 = __builtin_shufflevector (around (left, i1), around (right, i1), 0, 4, 1, 5);
+    const Lanes last1 = __builtin_shufflevector (around (left, i1), around (right, i1), 2, 6, 3, 7);
+    const Lanes a = __builtin_shufflevector (first0, first1, 0, 1, 4, 5);
+    const Lanes b = __builtin_shufflevector (first0, first1, 2, 3, 6, 7);
+    const Lanes c = __builtin_shufflevector (last0, last1, 0, 1, 4, 5);
+    const Lanes d = __builtin_shufflevector (last0, last1, 2, 3, 6, 7);
+
+    const Lanes g = hermite (a, b, c, d, Lanes { t0, t0, t1, t1 }) * Lanes { w0, w0, w1, w1 };
+    const Lanes pans { grain.pan, grain.panRight, grain.pan, grain.panRight };
+    return pans * g * 0.5f;
+}
+
+/** What a sounding grain plays on this sample. */
+inline Lanes sound (Grain& grain, const float* left, const float* right, double now,
+                    double sampleRate) noexcept
+{
+    return played (grain, left, right, GrainVoices::turnedWindow (grain, now, sampleRate));
+}
+/** The stretch's idea of an idle voice: freed before any sample. */
+constexpr std::int64_t kIdle = std::numeric_limits<std::int64_t>::min();
+
+/** The sample on which an active grain is freed, when the next one to look at is `now`: the first on which
+    it is over. */
+std::int64_t freedAt (const Grain& grain, std::int64_t now) noexcept
+{
+    const double end = grain.end;
+    if (!(end >= static_cast<double> (now)) || end == std::numeric_limits<double>::infinity())
+        return now;
+    // Past 2^62 no session reaches the end.
+    if (end >= 0x1p62)
+        return std::numeric_limits<std::int64_t>::max();
+    return static_cast<std::int64_t> (std::floor (end)) + 1;
+}
+
+/** Whether a grain reading from `position` on, `increment` a sample, for `samples` samples, might read a
+    sample the stretch records. Its positions stay within samples × |increment| of the first, give or take
+    rounding far below one sample, and each read takes the samples from one before to two after; the
+    recordings wrap. */
+bool readsWithin (double position, double increment, std::int64_t samples,
+                  const VoiceStretch& stretch) noexcept
+{
+    const double reach = static_cast<double> (samples) * std::abs (increment) + 1.0;
+    if (!(reach < 0.25 * static_cast<double> (GrainVoices::kRingLength)))
+        return true;
+    // Truncation lies within one of the floor, on either side.
+    const auto lowest = static_cast<std::int64_t> (position - reach) - 2;
+    const auto highest = static_cast<std::int64_t> (position + reach) + 2;
+    const std::int64_t distance = (lowest - stretch.firstWrite) & GrainVoices::kRingMask;
+    return distance < stretch.count || distance + (highest - lowest) >= GrainVoices::kRingLength;
 }
 } // namespace
 
@@ -182,7 +250,7 @@ void GrainVoices::start (Grain& grain, const EngineCopies& copies, const VoiceCo
                    std::isfinite (grain.windowRate) && std::isfinite (grain.increment);
 }
 
-GrainSum GrainVoices::next (EngineCopies& copies, const VoiceContext& context) noexcept
+GrainVoices::Schedule GrainVoices::schedule (EngineCopies& copies, const VoiceContext& context) noexcept
 {
     const float t = copies[kTime];
     if (!delayKnown || t != cachedTime || context.locked != cachedLocked ||
@@ -195,24 +263,30 @@ GrainSum GrainVoices::next (EngineCopies& copies, const VoiceContext& context) n
         cachedBeat = context.beat;
         delayKnown = true;
     }
-    const float delay = cachedDelay;
+    Schedule s;
+    s.delay = cachedDelay;
 
     if (copies[kGrainSize] <= 0.0f)
         copies[kGrainSize] = 0.001f;
-    const float half = copies[kGrainSize] * 0.5f * delay;
+    s.half = copies[kGrainSize] * 0.5f * s.delay;
 
-    float spacing = kNoSpacing;
+    s.spacing = kNoSpacing;
     if (copies[kDensity] <= 0.0f)
         copies[kDensity] = 0.0f;
     else
-        spacing = half / (8.0f * copies[kDensity]);
+        s.spacing = s.half / (8.0f * copies[kDensity]);
+    return s;
+}
 
+GrainSum GrainVoices::next (EngineCopies& copies, const VoiceContext& context) noexcept
+{
+    const Schedule s = schedule (copies, context);
     const auto now = static_cast<double> (context.now);
-    if (static_cast<double> (lastStartTime) + static_cast<double> (spacing) < now)
+    if (static_cast<double> (lastStartTime) + static_cast<double> (s.spacing) < now)
         for (auto& grain : voices)
             if (!grain.active)
             {
-                start (grain, copies, context, delay, half, spacing);
+                start (grain, copies, context, s.delay, s.half, s.spacing);
                 break;
             }
 
@@ -232,6 +306,179 @@ GrainSum GrainVoices::next (EngineCopies& copies, const VoiceContext& context) n
     sum.left = sums[0];
     sum.right = sums[1];
     return sum;
+}
+
+void GrainVoices::beginStretch (VoiceStretch& stretch, std::int64_t first, int count,
+                                std::int64_t firstWrite) noexcept
+{
+    stretch.first = first;
+    stretch.firstWrite = firstWrite;
+    stretch.count = count;
+    for (int v = 0; v < kNumVoices; ++v)
+    {
+        const auto& grain = voices[static_cast<std::size_t> (v)];
+        stretch.freedAt[static_cast<std::size_t> (v)] = grain.active ? freedAt (grain, first) : kIdle;
+        stretch.from[static_cast<std::size_t> (v)] = first;
+        stretch.unrendered[static_cast<std::size_t> (v)] = grain.active;
+        stretch.rendered[static_cast<std::size_t> (v)] = false;
+    }
+    stretch.firstFree = *std::min_element (stretch.freedAt.begin(), stretch.freedAt.end());
+}
+
+bool GrainVoices::scheduleInStretch (EngineCopies& copies, const VoiceContext& context,
+                                     VoiceStretch& stretch) noexcept
+{
+    const Schedule s = schedule (copies, context);
+    return startInStretch (copies, context, stretch, s);
+}
+
+bool GrainVoices::scheduleSteadyStretch (EngineCopies& copies, VoiceContext context, VoiceStretch& stretch,
+                                         const bool* just) noexcept
+{
+    context.now = stretch.first;
+    context.writePosition = stretch.firstWrite;
+    context.just = just[0];
+    const Schedule s = schedule (copies, context);
+    for (int j = 0; j < stretch.count; ++j)
+    {
+        context.now = stretch.first + j;
+        context.writePosition = (stretch.firstWrite + j) & kRingMask;
+        context.just = just[j];
+        if (!startInStretch (copies, context, stretch, s))
+            return false;
+    }
+    return true;
+}
+
+inline bool GrainVoices::startInStretch (const EngineCopies& copies, const VoiceContext& context,
+                                         VoiceStretch& stretch, const Schedule& s) noexcept
+{
+    const auto now = static_cast<double> (context.now);
+    if (!(static_cast<double> (lastStartTime) + static_cast<double> (s.spacing) < now) ||
+        stretch.firstFree >= context.now)
+        return true;
+
+    // The first voice freed on an earlier sample (or idle throughout) takes the grain, as in next().
+    std::size_t v = 0;
+    while (stretch.freedAt[v] >= context.now)
+        ++v;
+    if (stretch.unrendered[v] &&
+        !renderInStretch (static_cast<int> (v), stretch.from[v], stretch.freedAt[v], context, stretch))
+        return false;
+
+    auto& grain = voices[v];
+    start (grain, copies, context, s.delay, s.half, s.spacing);
+    stretch.freedAt[v] = grain.active ? freedAt (grain, context.now) : kIdle;
+    stretch.from[v] = context.now;
+    stretch.unrendered[v] = grain.active;
+    stretch.firstFree = *std::min_element (stretch.freedAt.begin(), stretch.freedAt.end());
+    return true;
+}
+
+bool GrainVoices::finishStretch (const VoiceContext& context, VoiceStretch& stretch, float* sums) noexcept
+{
+    const std::int64_t last = stretch.first + stretch.count - 1;
+    for (std::size_t v = 0; v < voices.size(); ++v)
+    {
+        if (!stretch.unrendered[v])
+            continue;
+        if (!renderInStretch (static_cast<int> (v), stretch.from[v], std::min (stretch.freedAt[v], last),
+                              context, stretch))
+            return false;
+        if (stretch.freedAt[v] <= last)
+            voices[v].active = false;
+    }
+
+    // The voices are summed in their order on every sample, as next() sums them; a voice silent on a sample
+    // adds +0, which changes no sum, since one that starts at +0 can never become -0.
+    std::array<const float*, kNumVoices> played {};
+    std::size_t sounding = 0;
+    for (std::size_t v = 0; v < voices.size(); ++v)
+        if (stretch.rendered[v])
+            played[sounding++] = stretch.sums[v].data();
+
+    // Four floats (two samples) at a time; the last four may reach past the stretch.
+    const auto count = 2 * static_cast<std::size_t> (stretch.count);
+    for (std::size_t j = 0; j < count; j += 4)
+    {
+        Lanes sum {};
+        for (std::size_t q = 0; q < sounding; ++q)
+        {
+            Lanes v;
+            std::memcpy (&v, played[q] + j, sizeof (v));
+            sum += v;
+        }
+        std::memcpy (sums + j, &sum, sizeof (sum));
+    }
+    return true;
+}
+
+bool GrainVoices::renderInStretch (int v, std::int64_t from, std::int64_t to, const VoiceContext& context,
+                                   VoiceStretch& stretch) noexcept
+{
+    const auto index = static_cast<std::size_t> (v);
+    Grain grain = voices[index];
+
+    // A grain sounds from its start on; before it, it only waits.
+    std::int64_t first = from;
+    while (first <= to && !(grain.start <= static_cast<double> (first)))
+        ++first;
+    if (first > to)
+        return true;
+
+    if (readsWithin (grain.readPosition, grain.increment, to - first + 1, stretch))
+        return false;
+
+    float* const sums = stretch.sums[index].data();
+    if (!stretch.rendered[index])
+    {
+        std::fill (stretch.sums[index].begin(), stretch.sums[index].end(), 0.0f);
+        stretch.rendered[index] = true;
+    }
+
+    const float* const recordingLeft = context.left;
+    const float* const recordingRight = context.right != nullptr ? context.right : context.left;
+    const auto at = [] (std::int64_t n) { return static_cast<double> (n); };
+
+    // One part of the window, two samples at a time while both lie within it (`within` holds up to some
+    // sample and not after it), then the one left over.
+    std::int64_t now = first;
+    const auto part = [&] (auto within, auto window)
+    {
+        for (; now + 1 <= to && within (now + 1); now += 2)
+        {
+            const float w0 = window (now);
+            const float w1 = window (now + 1);
+            const Lanes g = playedTwice (grain, recordingLeft, recordingRight, w0, w1);
+            std::memcpy (sums + 2 * (now - stretch.first), &g, sizeof (g));
+        }
+        if (now <= to && within (now))
+        {
+            const Lanes g = played (grain, recordingLeft, recordingRight, window (now));
+            std::memcpy (sums + 2 * (now - stretch.first), &g, 2 * sizeof (float));
+            ++now;
+        }
+    };
+    const auto always = [] (std::int64_t) { return true; };
+    const auto fromStart = [&grain, at] (std::int64_t n)
+    { return grain.windowTurn.at (at (n) - grain.start); };
+
+    // The window's parts one after the other, as turnedWindow() tells them apart on each sample; in the flat
+    // middle the window is 1, and multiplying by it changes nothing.
+    if (grain.hasFades)
+    {
+        part ([&grain, at] (std::int64_t n) { return at (n) <= grain.fadeInEnd; }, fromStart);
+        part ([&grain, at] (std::int64_t n) { return at (n) < grain.fadeOutStart; },
+              [] (std::int64_t) { return 1.0f; });
+        part (always, [&grain, &context, at] (std::int64_t n)
+              { return grain.windowTurn.at (at (n) - grain.fadeOutStart - 0.05 * context.sampleRate); });
+    }
+    else
+    {
+        part (always, fromStart);
+    }
+    voices[index] = grain;
+    return true;
 }
 
 } // namespace brimmel

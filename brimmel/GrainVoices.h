@@ -74,6 +74,8 @@ struct GrainSum
     float right = 0.0f;
 };
 
+struct VoiceStretch;
+
 /** Eight voices that read windowed, transposed, delayed, panned and possibly reversed grains out of the two
     recordings, with the schedule that starts them and the generator that draws their properties. */
 class GrainVoices
@@ -103,6 +105,25 @@ public:
     /** Starts a grain when one is due, sums what every sounding voice plays on this sample and frees the
         voices whose grains are then over. */
     GrainSum next (EngineCopies& copies, const VoiceContext& context) noexcept;
+
+    /** A stretch of 1 to VoiceStretch::kLength samples in three steps, with the bits of calling next() on
+        each: beginStretch, then scheduleInStretch on every sample (which starts the grains and notes where
+        they end), then finishStretch, which renders every voice over the whole stretch and sums them. The
+        voices render before the engine records the stretch, so neither step renders a grain that might read
+        a sample recorded within the stretch: they return false instead, and the stretch is to be played again
+        sample by sample from the state it began with. */
+    void beginStretch (VoiceStretch& stretch, std::int64_t first, int count,
+                       std::int64_t firstWrite) noexcept;
+    bool scheduleInStretch (EngineCopies& copies, const VoiceContext& context,
+                            VoiceStretch& stretch) noexcept;
+
+    /** scheduleInStretch on every sample of a stretch over which the copies, the sample rate, the beat and
+        "timelock" hold still, so that only the starts remain to be looked at; `just` holds the stored "just"
+        of each sample. */
+    bool scheduleSteadyStretch (EngineCopies& copies, VoiceContext context, VoiceStretch& stretch,
+                                const bool* just) noexcept;
+    /** `sums` receives left and right of every sample and has room for a whole VoiceStretch::Sums. */
+    bool finishStretch (const VoiceContext& context, VoiceStretch& stretch, float* sums) noexcept;
 
     /** Delay time in samples for the engine "time" t (20 ms to 10 s, plus 2), in whole beats or a beat
         divided by a whole number when locked. */
@@ -143,6 +164,26 @@ private:
         return !(grain.end >= now) || grain.end == std::numeric_limits<double>::infinity();
     }
 
+    /** The delay of this sample, its half grain length and the spacing of grain starts; corrects the copies
+        of "grainsize" and "density" as it goes. */
+    struct Schedule
+    {
+        float delay = 0.0f;
+        float half = 0.0f;
+        float spacing = 0.0f;
+    };
+    Schedule schedule (EngineCopies& copies, const VoiceContext& context) noexcept;
+
+    /** Starts a grain on the stretch's sample `context.now` when one is due and a voice is free, rendering
+        what the voice played before first; false if that could not be rendered. */
+    bool startInStretch (const EngineCopies& copies, const VoiceContext& context, VoiceStretch& stretch,
+                         const Schedule& s) noexcept;
+
+    /** Renders voice v's grain over the stretch's samples from..to (counter values) into the stretch's sums;
+        false, rendering nothing, when its reads could reach what the stretch records. */
+    bool renderInStretch (int v, std::int64_t from, std::int64_t to, const VoiceContext& context,
+                          VoiceStretch& stretch) noexcept;
+
     void start (Grain& grain, const EngineCopies& copies, const VoiceContext& context, float delay,
                 float half, float spacing) noexcept;
 
@@ -157,6 +198,36 @@ private:
     float cachedDelay = 0.0f;
     bool delayKnown = false;
 };
+
+/** The work space of a stretch of samples whose voices render one after the other rather than sample by
+    sample: each voice's sums, where its grains end and which of them are still to be rendered. The engine
+    owns it, so that saving and restoring the voices does not copy it. */
+struct VoiceStretch
+{
+    static constexpr int kLength = 128;
+
+    /** Left and right, sample after sample. */
+    using Sums = std::array<float, 2 * kLength>;
+    template <typename T>
+    using EachVoice = std::array<T, GrainVoices::kNumVoices>;
+
+    EachVoice<Sums> sums {};
+    /** The sample on which a voice is freed; far in the past when it is idle. */
+    EachVoice<std::int64_t> freedAt {};
+    /** The first sample of its grain within the stretch. */
+    EachVoice<std::int64_t> from {};
+    /** Whether its grain has samples within the stretch that are still to be rendered. */
+    EachVoice<bool> unrendered {};
+    /** Whether its sums hold this stretch's samples. */
+    EachVoice<bool> rendered {};
+    /** The earliest sample on which any voice is freed. */
+    std::int64_t firstFree = 0;
+    /** The sample counter and the write position at the stretch's start, and its length. */
+    std::int64_t first = 0;
+    std::int64_t firstWrite = 0;
+    int count = 0;
+};
+
 // Inline, as the voices call these on every sample.
 
 template <typename Curve>

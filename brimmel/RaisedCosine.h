@@ -91,9 +91,9 @@ public:
         exactly one sample; any other time (a window's next part, a skipped sample) starts afresh. */
     float at (double time) noexcept
     {
-        const double phase = phaseStep * time;
         if (time != expected)
         {
+            const double phase = phaseStep * time;
             pair = Two { std::sin (0.5 * phase), std::cos (0.5 * phase) };
             error = kStartError;
         }
@@ -106,7 +106,7 @@ public:
         error += kStepError;
         expected = time + 1.0;
 
-        return below == above ? below : RaisedCosine::of (phase);
+        return below == above ? below : RaisedCosine::of (phaseStep * time);
     }
 
     /** Twice the largest difference from the library form at the start and its growth a step. */

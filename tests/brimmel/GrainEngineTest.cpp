@@ -11,9 +11,11 @@
 #include <array>
 #include <atomic>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 using brimmel::GrainEngine;
@@ -361,5 +363,57 @@ TEST (GrainEngine, RecordingsHoldMemoryOnlyWhereWrittenAndResetSilencesThem)
         EXPECT_LE (zt::test::residentPages (recording, GrainEngine::kRingLength), 48000 / page + 2);
         EXPECT_EQ (std::count (recording, recording + GrainEngine::kRingLength, 0.0f),
                    GrainEngine::kRingLength);
+    }
+}
+
+// Four octaves down at the shortest "time", with the time variation spreading the delays down to nothing,
+// grains read samples recorded a moment before, fed back from the grains themselves. In long blocks the
+// engine must give the bits it gives one sample per block, where every read comes after the write it might
+// need.
+TEST (GrainEngine, GrainsReadingJustRecordedSamplesSoundAsInOneSampleBlocks)
+{
+    constexpr int kFrames = 20000;
+    for (const int inputs : { 1, 2 })
+    {
+        const auto render = [inputs] (int block)
+        {
+            Rig rig;
+            rig.engine->seed (7);
+            for (const auto& [index, value] : { std::pair { brimmel::kTime, 0.0f },
+                                                { brimmel::kOctave, 0.0f },
+                                                { brimmel::kTimeVari, 1.0f },
+                                                { brimmel::kDensity, 1.0f },
+                                                { brimmel::kFeedback, 0.8f },
+                                                { brimmel::kReversal, 0.3f },
+                                                { brimmel::kGrainSize, 0.5f } })
+                rig.set (index, value);
+
+            std::vector<float> l (kFrames), r (kFrames);
+            for (std::size_t i = 0; i < l.size(); ++i)
+            {
+                l[i] = 0.4f * std::sin (0.013f * static_cast<float> (i));
+                r[i] = 0.3f * std::cos (0.021f * static_cast<float> (i));
+            }
+            // A first block of one sample brings the ramped copies to the store in both renders alike.
+            for (int done = 0; done < kFrames;)
+            {
+                const int n = done == 0 ? 1 : std::min (block, kFrames - done);
+                float* channels[] { l.data() + done, r.data() + done };
+                rig.engine->process (channels, inputs, 2, n, GrainEngine::Store (rig.store), {}, kRate);
+                done += n;
+            }
+            l.insert (l.end(), r.begin(), r.end());
+            l.insert (l.end(), rig.engine->recording (0), rig.engine->recording (0) + kFrames);
+            return l;
+        };
+
+        const auto reference = render (1);
+        for (const int block : { 256, 77, 4096 })
+        {
+            const auto rendered = render (block);
+            ASSERT_EQ (rendered.size(), reference.size());
+            EXPECT_EQ (std::memcmp (rendered.data(), reference.data(), rendered.size() * sizeof (float)), 0)
+                << inputs << " inputs, blocks of " << block;
+        }
     }
 }
