@@ -515,8 +515,12 @@ void DelayEngine::feedStretch (int count, const BlockSettings& block) noexcept
             Float4 v;
             std::memcpy (&v, stored + j, sizeof (v));
             const Float4 y = zt::arctangent (v) + kStoredOffset;
-            for (int k = 0; k < 4; ++k)
-                line[(stretchWrite + j + k) & kLineMask] = y[k];
+            const auto at = (stretchWrite + j) & kLineMask;
+            if (at + 4 <= kLineLength) [[likely]]
+                std::memcpy (line + at, &y, sizeof (y));
+            else
+                for (int k = 0; k < 4; ++k)
+                    line[(at + k) & kLineMask] = y[k];
         }
         for (; j < count; ++j)
             line[(stretchWrite + j) & kLineMask] = zt::arctangent (stored[j]) + kStoredOffset;
@@ -565,6 +569,42 @@ void DelayEngine::loopStretch (int count) noexcept
     }
 }
 
+void DelayEngine::mixStretch (float* const* outputs, int first, int count, int numUsed,
+                              float* outPeak) noexcept
+{
+    // Each lane keeps the peak of its own samples; a sample that is not a number never wins, so the lanes'
+    // peaks taken together are the peak taken sample by sample.
+    const auto& s = stretch;
+    const int fours = count & ~3;
+    for (int c = 0; c < numUsed; ++c)
+    {
+        float* const out = outputs[c] + first;
+        Float4 peaks = Float4 {} + outPeak[c];
+        for (int j = 0; j < fours; j += 4)
+        {
+            Float4 gain, wet, x, delayed;
+            std::memcpy (&gain, s.outGain + j, sizeof (gain));
+            std::memcpy (&wet, s.wet + j, sizeof (wet));
+            std::memcpy (&x, s.x[c] + j, sizeof (x));
+            std::memcpy (&delayed, s.delayed[c] + j, sizeof (delayed));
+            const Float4 y = gain * ((1.0f - wet) * x + wet * delayed);
+            std::memcpy (out + j, &y, sizeof (y));
+            const Float4 level = std::bit_cast<Float4> (std::bit_cast<Int4> (y) & 0x7fffffff);
+            peaks = peaks < level ? level : peaks;
+        }
+        float peak = outPeak[c];
+        for (int k = 0; k < 4; ++k)
+            peak = std::max (peak, peaks[k]);
+        for (int j = fours; j < count; ++j)
+        {
+            const float y = s.outGain[j] * ((1.0f - s.wet[j]) * s.x[c][j] + s.wet[j] * s.delayed[c][j]);
+            peak = std::max (peak, std::abs (y));
+            out[j] = y;
+        }
+        outPeak[c] = peak;
+    }
+}
+
 template <bool stereo>
 void DelayEngine::renderSamples (float* const* outputs, int numSamples, Store store,
                                  const BlockSettings& block, float* inPeak, float* outPeak) noexcept
@@ -592,14 +632,7 @@ void DelayEngine::renderSamples (float* const* outputs, int numSamples, Store st
             interleaveStretch<stereo> (count, twoHeads, block);
         }
 
-        const auto& s = stretch;
-        for (int c = 0; c < numUsed; ++c)
-            for (int j = 0; j < count; ++j)
-            {
-                const float y = s.outGain[j] * ((1.0f - s.wet[j]) * s.x[c][j] + s.wet[j] * s.delayed[c][j]);
-                outPeak[c] = std::max (outPeak[c], std::abs (y));
-                outputs[c][first + j] = y;
-            }
+        mixStretch (outputs, first, count, numUsed, outPeak);
 
         write = (write + count) & kLineMask;
     }

@@ -219,6 +219,9 @@ private:
     template <bool stereo>
     void loopStretch (int count) noexcept;
 
+    /** The dry and delayed signals of a stretch mixed into the outputs, with their peaks. */
+    void mixStretch (float* const* outputs, int first, int count, int numUsed, float* outPeak) noexcept;
+
     /** The samples of one block, for the left channel or both. */
     template <bool stereo>
     void renderSamples (float* const* outputs, int numSamples, Store store, const BlockSettings& block,
