@@ -395,41 +395,66 @@ void DelayEngine::prepareStretch (const float* const* inputs, int first, int cou
                 for (int j = 0; j < count; ++j)
                     offsets[j] = lineOffset (offsets[j], block);
             if (controls.twoHeads)
-                for (int j = 0; j < count; ++j)
-                    s.weights[h][j] = 1.0f + triangle[tableIndex (s.phases[h][j])];
+                crossFadeWeights (s.phases[h], s.weights[h], count);
         }
 }
 
-bool DelayEngine::readsPrecedeWrites (int count, int numUsed, bool twoHeads) const noexcept
+void DelayEngine::crossFadeWeights (const float* phases, float* weights, int count) const noexcept
 {
-    // Sample j's read reaches from one sample before its position to two after; the samples the stretch wrote
-    // before it lie 1 to j behind its write position. An offset that is not a number counts as reaching.
+    // The table entries four at a time, as `tableIndex` picks them: a phase outside the table reads entry 0.
+    const int fours = count & ~3;
+    for (int j = 0; j < fours; j += 4)
+    {
+        Float4 phase;
+        std::memcpy (&phase, phases + j, sizeof (phase));
+        const Int4 inside = (phase >= 0.0f) & (phase < static_cast<float> (Waveforms::kLength));
+        const Int4 entry =
+            __builtin_convertvector(phase, Int4) & static_cast<std::int32_t> (Waveforms::kMask) & inside;
+        for (int k = 0; k < 4; ++k)
+            weights[j + k] = 1.0f + triangle[entry[k]];
+    }
+    for (int j = fours; j < count; ++j)
+        weights[j] = 1.0f + triangle[tableIndex (phases[j])];
+}
+
+int DelayEngine::clearReads (int from, int count, int numUsed, bool twoHeads) const noexcept
+{
+    // Sample r of a run reads from one sample before its position to two after, and the run wrote the r
+    // samples 1 to r behind its write position; the first sample of a run reads nothing the run wrote. An
+    // offset that is not a number counts as reaching.
     static constexpr auto kNearest = []
     {
         std::array<float, kStretch> nearest {};
-        for (int j = 0; j < kStretch; ++j)
-            nearest[static_cast<std::size_t> (j)] = static_cast<float> (j + 3);
+        nearest[0] = -std::numeric_limits<float>::infinity();
+        for (int r = 1; r < kStretch; ++r)
+            nearest[static_cast<std::size_t> (r)] = static_cast<float> (r + 3);
         return nearest;
     }();
-    Int4 reach {};
-    for (int h = 0; h < 4; ++h)
-        if ((h & 1) < numUsed && (h < 2 || twoHeads))
-            for (int j = 0; j < count; j += 4)
+    const int length = count - from;
+    for (int r = 0; r < length; r += 4)
+    {
+        Float4 nearest;
+        std::memcpy (&nearest, kNearest.data() + r, sizeof (nearest));
+        Int4 reach {};
+        for (int h = 0; h < 4; ++h)
+            if ((h & 1) < numUsed && (h < 2 || twoHeads))
             {
-                Float4 o, nearest;
-                std::memcpy (&o, stretch.offsets[h] + j, sizeof (o));
-                std::memcpy (&nearest, kNearest.data() + j, sizeof (nearest));
+                Float4 o;
+                std::memcpy (&o, stretch.offsets[h] + from + r, sizeof (o));
                 reach |= !(o >= nearest);
             }
-    return (reach[0] | reach[1] | reach[2] | reach[3]) == 0;
+        for (int k = 0; k < 4; ++k)
+            if (reach[k] != 0)
+                return std::max (1, std::min (r + k, length));
+    }
+    return length;
 }
 
 template <bool stereo>
-void DelayEngine::readStretch (int count, bool twoHeads) noexcept
+void DelayEngine::readStretch (int from, int to, bool twoHeads) noexcept
 {
     constexpr int numUsed = stereo ? 2 : 1;
     auto& s = stretch;
-    const int fours = count & ~3;
     for (int c = 0; c < numUsed; ++c)
     {
         const float* const line = channelState[static_cast<std::size_t> (c)].line.data();
@@ -438,17 +463,17 @@ void DelayEngine::readStretch (int count, bool twoHeads) noexcept
         {
             const float* const offsets = s.offsets[2 * head + c];
             float* const out = head == 0 ? s.delayed[c] : second;
-            int j = 0;
-            for (; j < fours; j += 4)
+            int j = from;
+            for (; j + 4 <= to; j += 4)
             {
                 const Float4 y = readFour (line, (stretchWrite + j) & kLineMask, offsets + j);
                 std::memcpy (out + j, &y, sizeof (y));
             }
-            for (; j < count; ++j)
+            for (; j < to; ++j)
                 out[j] = readInterpolated (line, (stretchWrite + j) & kLineMask, offsets[j]);
         }
         if (twoHeads)
-            for (int j = 0; j < count; ++j)
+            for (int j = from; j < to; ++j)
                 s.delayed[c][j] =
                     0.5f * (s.delayed[c][j] * s.weights[c][j] + second[j] * s.weights[2 + c][j]);
     }
@@ -496,21 +521,20 @@ inline void DelayEngine::filterSample (FeedbackFilters& f, int j, const BlockSet
 }
 
 template <bool stereo>
-void DelayEngine::feedStretch (int count, const BlockSettings& block) noexcept
+void DelayEngine::feedStretch (int from, int to, const BlockSettings& block) noexcept
 {
     constexpr int numUsed = stereo ? 2 : 1;
     FeedbackFilters f = filters;
-    for (int j = 0; j < count; ++j)
+    for (int j = from; j < to; ++j)
         filterSample<stereo> (f, j, block);
     filters = f;
 
-    const int fours = count & ~3;
     for (int c = 0; c < numUsed; ++c)
     {
         float* const line = channelState[static_cast<std::size_t> (c)].line.data();
         const float* const stored = stretch.stored[c];
-        int j = 0;
-        for (; j < fours; j += 4)
+        int j = from;
+        for (; j + 4 <= to; j += 4)
         {
             Float4 v;
             std::memcpy (&v, stored + j, sizeof (v));
@@ -522,17 +546,17 @@ void DelayEngine::feedStretch (int count, const BlockSettings& block) noexcept
                 for (int k = 0; k < 4; ++k)
                     line[(at + k) & kLineMask] = y[k];
         }
-        for (; j < count; ++j)
+        for (; j < to; ++j)
             line[(stretchWrite + j) & kLineMask] = zt::arctangent (stored[j]) + kStoredOffset;
     }
 }
 
 template <bool stereo>
-void DelayEngine::interleaveStretch (int count, bool twoHeads, const BlockSettings& block) noexcept
+void DelayEngine::interleaveStretch (int from, int to, bool twoHeads, const BlockSettings& block) noexcept
 {
     constexpr int numUsed = stereo ? 2 : 1;
     auto& s = stretch;
-    for (int j = 0; j < count; ++j)
+    for (int j = from; j < to; ++j)
     {
         const auto at = (stretchWrite + j) & kLineMask;
         for (int c = 0; c < numUsed; ++c)
@@ -622,14 +646,24 @@ void DelayEngine::renderSamples (float* const* outputs, int numSamples, Store st
         {
             loopStretch<stereo> (count);
         }
-        else if (readsPrecedeWrites (count, numUsed, twoHeads))
-        {
-            readStretch<stereo> (count, twoHeads);
-            feedStretch<stereo> (count, block);
-        }
         else
         {
-            interleaveStretch<stereo> (count, twoHeads, block);
+            // Runs whose reads all lie behind what they write take every read first; a run cut short by a
+            // read that reaches what it wrote goes sample by sample.
+            for (int from = 0; from < count;)
+            {
+                const int to = from + clearReads (from, count, numUsed, twoHeads);
+                if (to - from >= 4)
+                {
+                    readStretch<stereo> (from, to, twoHeads);
+                    feedStretch<stereo> (from, to, block);
+                }
+                else
+                {
+                    interleaveStretch<stereo> (from, to, twoHeads, block);
+                }
+                from = to;
+            }
         }
 
         mixStretch (outputs, first, count, numUsed, outPeak);

@@ -195,25 +195,28 @@ private:
     void prepareStretch (const float* const* inputs, int first, int count, Store store,
                          const BlockSettings& block, float* inPeak) noexcept;
 
-    /** Whether every read of the stretch lies behind what the stretch writes, so that all of its reads can be
-        made before any of its writes. */
-    bool readsPrecedeWrites (int count, int numUsed, bool twoHeads) const noexcept;
+    /** The cross-fade weights of a head's phases. */
+    void crossFadeWeights (const float* phases, float* weights, int count) const noexcept;
 
-    /** The reads of heads `head` (and `head` + 1 in stereo) over the whole stretch. */
+    /** How many samples from `from` on (at least one) form a run whose reads all lie behind what the run
+        writes, so that all of its reads can be made before any of its writes. */
+    int clearReads (int from, int count, int numUsed, bool twoHeads) const noexcept;
+
+    /** The reads of samples [from, to) of the stretch, both heads cross-faded. */
     template <bool stereo>
-    void readStretch (int count, bool twoHeads) noexcept;
+    void readStretch (int from, int to, bool twoHeads) noexcept;
 
     /** Sample j of the stretch through the feedback filters into `stretch.stored`. */
     template <bool stereo>
     void filterSample (FeedbackFilters& f, int j, const BlockSettings& block) noexcept;
 
-    /** Feeds the lines in use over the whole stretch, reads made. */
+    /** Feeds the lines in use over samples [from, to), reads made. */
     template <bool stereo>
-    void feedStretch (int count, const BlockSettings& block) noexcept;
+    void feedStretch (int from, int to, const BlockSettings& block) noexcept;
 
-    /** Reads, filters and feeds sample by sample, for a stretch whose reads reach what it writes. */
+    /** Reads, filters and feeds samples [from, to) one by one. */
     template <bool stereo>
-    void interleaveStretch (int count, bool twoHeads, const BlockSettings& block) noexcept;
+    void interleaveStretch (int from, int to, bool twoHeads, const BlockSettings& block) noexcept;
 
     /** Frozen: both lines loop at the left head's length, read without interpolation. */
     template <bool stereo>
