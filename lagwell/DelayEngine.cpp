@@ -127,10 +127,27 @@ inline Float4 readFour (const float* line, std::int64_t at, const float* offsets
     const Int4 whole = __builtin_convertvector(o, Int4);
     const Float4 x = __builtin_convertvector(whole, Float4) - o + 1.0f;
 
-    const Float4 r0 = around (line, (at - whole[0]) & DelayEngine::kLineMask);
-    const Float4 r1 = around (line, (at + 1 - whole[1]) & DelayEngine::kLineMask);
-    const Float4 r2 = around (line, (at + 2 - whole[2]) & DelayEngine::kLineMask);
-    const Float4 r3 = around (line, (at + 3 - whole[3]) & DelayEngine::kLineMask);
+    // Positions fit 32 bits; when all four reads lie inside the line, each takes its four samples in one
+    // load.
+    const Int4 positions = (static_cast<std::int32_t> (at) + Int4 { 0, 1, 2, 3 } - whole) &
+                           static_cast<std::int32_t> (DelayEngine::kLineMask);
+    Float4 r0, r1, r2, r3;
+    const Int4 inside =
+        (positions >= 1) & (positions <= static_cast<std::int32_t> (DelayEngine::kLineLength - 3));
+    if ((inside[0] & inside[1] & inside[2] & inside[3]) != 0) [[likely]]
+    {
+        std::memcpy (&r0, line + positions[0] - 1, sizeof (r0));
+        std::memcpy (&r1, line + positions[1] - 1, sizeof (r1));
+        std::memcpy (&r2, line + positions[2] - 1, sizeof (r2));
+        std::memcpy (&r3, line + positions[3] - 1, sizeof (r3));
+    }
+    else
+    {
+        r0 = around (line, positions[0]);
+        r1 = around (line, positions[1]);
+        r2 = around (line, positions[2]);
+        r3 = around (line, positions[3]);
+    }
     const Float4 t0 = __builtin_shufflevector (r0, r1, 0, 4, 1, 5);
     const Float4 t1 = __builtin_shufflevector (r2, r3, 0, 4, 1, 5);
     const Float4 t2 = __builtin_shufflevector (r0, r1, 2, 6, 3, 7);
@@ -401,7 +418,8 @@ void DelayEngine::prepareStretch (const float* const* inputs, int first, int cou
 
 void DelayEngine::crossFadeWeights (const float* phases, float* weights, int count) const noexcept
 {
-    // The table entries four at a time, as `tableIndex` picks them: a phase outside the table reads entry 0.
+    // The triangle's entries four at a time, worked out rather than looked up: the entry `tableIndex` picks,
+    // with the table's own formula. A phase outside the table reads entry 0.
     const int fours = count & ~3;
     for (int j = 0; j < fours; j += 4)
     {
@@ -410,8 +428,8 @@ void DelayEngine::crossFadeWeights (const float* phases, float* weights, int cou
         const Int4 inside = (phase >= 0.0f) & (phase < static_cast<float> (Waveforms::kLength));
         const Int4 entry =
             __builtin_convertvector(phase, Int4) & static_cast<std::int32_t> (Waveforms::kMask) & inside;
-        for (int k = 0; k < 4; ++k)
-            weights[j + k] = 1.0f + triangle[entry[k]];
+        const Float4 weight = 1.0f + Waveforms::triangleEntry (__builtin_convertvector(entry, Float4));
+        std::memcpy (weights + j, &weight, sizeof (weight));
     }
     for (int j = fours; j < count; ++j)
         weights[j] = 1.0f + triangle[tableIndex (phases[j])];

@@ -109,12 +109,8 @@ void Waveforms::writeSquare (float* out)
 
 void Waveforms::writeTriangle (float* out) noexcept
 {
-    constexpr std::size_t kHalf = kSize / 2;
     for (std::size_t i = 0; i < kSize; ++i)
-    {
-        const auto fi = static_cast<float> (i);
-        out[i] = i < kHalf ? 4.0f * fi * kStep - 1.0f : -4.0f * fi * kStep + 3.0f;
-    }
+        out[i] = triangleEntry (static_cast<float> (i));
 }
 
 void Waveforms::writeRisingRamp (float* out) noexcept

@@ -29,6 +29,14 @@ public:
     /** Whether the sine and the square came built into the library rather than built at run time. */
     static bool builtIn() noexcept;
 
+    /** Entry i of the triangle, for one entry or for four side by side (floats that hold whole numbers). */
+    template <typename T>
+    static T triangleEntry (T i) noexcept
+    {
+        constexpr float kStep = 1.0f / static_cast<float> (kLength);
+        return i < static_cast<float> (kLength / 2) ? 4.0f * i * kStep - 1.0f : -4.0f * i * kStep + 3.0f;
+    }
+
     /** Each shape, written into kLength entries at `out`: the formulas every table comes from. */
     static void writeSine (float* out) noexcept;
     static void writeSquare (float* out);
