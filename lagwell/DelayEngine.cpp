@@ -10,6 +10,10 @@
 #include <cstring>
 #include <limits>
 
+#if defined(__SSE2__)
+#include <xmmintrin.h>
+#endif
+
 namespace lagwell
 {
 namespace
@@ -102,6 +106,16 @@ BiquadPair::Coefficients highpassFor (double h, double fs) noexcept
 using zt::Float4;
 using Int4 = std::int32_t __attribute__ ((vector_size (16)));
 
+/** Whether every lane of a comparison's result is true. */
+inline bool allLanes (Int4 mask) noexcept
+{
+#if defined(__SSE2__)
+    return _mm_movemask_ps (std::bit_cast<__m128> (mask)) == 0xf;
+#else
+    return (mask[0] & mask[1] & mask[2] & mask[3]) != 0;
+#endif
+}
+
 /** The four line samples around position p (the one before it, it, and the two after), wrapping at the end.
  */
 inline Float4 around (const float* line, std::int64_t p) noexcept
@@ -134,7 +148,7 @@ inline Float4 readFour (const float* line, std::int64_t at, const float* offsets
     Float4 r0, r1, r2, r3;
     const Int4 inside =
         (positions >= 1) & (positions <= static_cast<std::int32_t> (DelayEngine::kLineLength - 3));
-    if ((inside[0] & inside[1] & inside[2] & inside[3]) != 0) [[likely]]
+    if (allLanes (inside)) [[likely]]
     {
         std::memcpy (&r0, line + positions[0] - 1, sizeof (r0));
         std::memcpy (&r1, line + positions[1] - 1, sizeof (r1));
