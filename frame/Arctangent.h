@@ -101,40 +101,39 @@ inline Float4 arctangent (Float4 x) noexcept
     const Int4 magnitude = bits & 0x7fffffff;
     const Float4 a = std::bit_cast<Float4> (magnitude);
 
-    // The reduction's quotient in every lane. From 7/16 to 39/16 it is (|x| - c) / (1 + c |x|) with c = 1/2,
-    // 1 or 3/2: the one-float form's (2|x| - 1) / (2 + |x|) for c = 1/2 is this quotient with both of its
-    // parts doubled, which changes no rounding. Beyond it is -1 / |x|, below it x / 1, which is x.
+    // Every lane but the tiny, the huge and NaN works on |x| and takes the sign of x at the end, which gives
+    // the bits of the one-float form's x - x s for |x| below 7/16 too: there the quotient is |x| / 1 and the
+    // table terms are 0, so hi - ((q s - lo) - q) is |x| - |x| s. From 7/16 to 39/16 the quotient is
+    // (|x| - c) / (1 + c |x|) with c = 1/2, 1 or 3/2: the one-float form's (2|x| - 1) / (2 + |x|) for c = 1/2
+    // is this quotient with both of its parts doubled, which changes no rounding. Beyond it is -1 / |x|.
     const Int4 r0 = magnitude >= 0x3ee00000;
     const Int4 r1 = magnitude >= 0x3f300000;
     const Int4 r2 = magnitude >= 0x3f980000;
     const Int4 r3 = magnitude >= 0x401c0000;
     const Int4 half = std::bit_cast<Int4> (Float4 {} + 0.5f);
-    const Float4 c = 0.5f + std::bit_cast<Float4> (r1 & half) + std::bit_cast<Float4> (r2 & half);
-    const Float4 one = Float4 {} + 1.0f;
-    Float4 num = r0 ? a - c : x;
-    Float4 den = r0 ? 1.0f + c * a : one;
-    num = r3 ? -one : num;
-    den = r3 ? a : den;
+    const Float4 c = std::bit_cast<Float4> (r0 & half) + std::bit_cast<Float4> (r1 & half) +
+                     std::bit_cast<Float4> (r2 & half);
+    const Float4 num = r3 ? Float4 {} - 1.0f : a - c;
+    const Float4 den = r3 ? a : 1.0f + c * a;
     const Float4 q = num / den;
-
     const Float4 s = polynomial (q * q);
-    const Float4 small = q - q * s;
 
-    Float4 hi = Float4 {} + kAtanHi[0];
-    Float4 lo = Float4 {} + kAtanLo[0];
-    hi = r1 ? Float4 {} + kAtanHi[1] : hi;
-    lo = r1 ? Float4 {} + kAtanLo[1] : lo;
-    hi = r2 ? Float4 {} + kAtanHi[2] : hi;
-    lo = r2 ? Float4 {} + kAtanLo[2] : lo;
-    hi = r3 ? Float4 {} + kAtanHi[3] : hi;
-    lo = r3 ? Float4 {} + kAtanLo[3] : lo;
-    const Float4 reducedResult = hi - ((q * s - lo) - q);
+    // Each lane's range picks its table terms: the ranges are nested, so each is the one below the next.
+    const Int4 e0 = r0 & ~r1;
+    const Int4 e1 = r1 & ~r2;
+    const Int4 e2 = r2 & ~r3;
+    const auto pick = [&] (const float (&terms)[4])
+    {
+        return std::bit_cast<Float4> ((e0 & std::bit_cast<Int4> (Float4 {} + terms[0])) |
+                                      (e1 & std::bit_cast<Int4> (Float4 {} + terms[1])) |
+                                      (e2 & std::bit_cast<Int4> (Float4 {} + terms[2])) |
+                                      (r3 & std::bit_cast<Int4> (Float4 {} + terms[3])));
+    };
+    const Float4 unsignedResult = pick (kAtanHi) - ((q * s - pick (kAtanLo)) - q);
     const Int4 sign = bits & static_cast<std::int32_t> (0x80000000u);
-    const Float4 signedResult = std::bit_cast<Float4> (std::bit_cast<Int4> (reducedResult) ^ sign);
+    Float4 result = std::bit_cast<Float4> (std::bit_cast<Int4> (unsignedResult) ^ sign);
 
-    Float4 result = r0 ? signedResult : small;
     result = magnitude < 0x31000000 ? x : result;
-
     const Float4 limit =
         std::bit_cast<Float4> (std::bit_cast<Int4> (Float4 {} + (kAtanHi[3] + kAtanLo[3])) | sign);
     result = magnitude >= 0x4c000000 ? limit : result;
