@@ -372,10 +372,22 @@ void DelayEngine::prepareStretch (const float* const* inputs, int first, int cou
                                       { s.phases[2] + from, s.phases[3] + from },
                                       s.envelope + from };
         modulator.run (s.x[0] + from, s.x[1] + from, to - from, controls, out);
-        for (int j = from; j < to; ++j)
+        const auto baseFor = [fs = block.sampleRate] (float time) { return baseDelayFor (time, fs); };
+        int j = from;
+
+        // Without a glide, "time" stays as it is unless the stored value turns out not to be a number: adding
+        // a step of +0 keeps a finite value other than -0, and the glide's end test then holds.
+        const float time = smooth[kTime];
+        if (!addRamps && std::bit_cast<std::uint32_t> (increments[kTime]) == 0 && std::isfinite (time) &&
+            std::bit_cast<std::uint32_t> (time) != 0x80000000u)
         {
-            s.base[j] = baseDelay (smooth[kTime],
-                                   [fs = block.sampleRate] (float time) { return baseDelayFor (time, fs); });
+            const float base = baseDelay (time, baseFor);
+            for (; j < to && !std::isnan (store[kTime].load (std::memory_order_relaxed)); ++j)
+                s.base[j] = base;
+        }
+        for (; j < to; ++j)
+        {
+            s.base[j] = baseDelay (smooth[kTime], baseFor);
             advanceSmoothing (store, addRamps);
         }
     };
