@@ -106,6 +106,16 @@ BiquadPair::Coefficients highpassFor (double h, double fs) noexcept
 using zt::Float4;
 using Int4 = std::int32_t __attribute__ ((vector_size (16)));
 
+/** Whether any lane of a comparison's result is true. */
+inline bool anyLane (Int4 mask) noexcept
+{
+#if defined(__SSE2__)
+    return _mm_movemask_ps (std::bit_cast<__m128> (mask)) != 0;
+#else
+    return (mask[0] | mask[1] | mask[2] | mask[3]) != 0;
+#endif
+}
+
 /** Whether every lane of a comparison's result is true. */
 inline bool allLanes (Int4 mask) noexcept
 {
@@ -523,7 +533,7 @@ void DelayEngine::readStretch (int from, int to, bool twoHeads) noexcept
     }
 }
 
-template <bool stereo>
+template <bool stereo, bool checked>
 inline void DelayEngine::filterSample (FeedbackFilters& f, int j, const BlockSettings& block) noexcept
 {
     // In mono the right lane runs along on the left's values and keeps its state as it was.
@@ -545,14 +555,15 @@ inline void DelayEngine::filterSample (FeedbackFilters& f, int j, const BlockSet
 
     // A filter state that is not finite would never recover, and a line sample that is not finite would
     // return with every pass of the feedback: both start again from silence.
-    for (int c = 0; c < 2; ++c)
-        if (!std::isfinite (stored[c])) [[unlikely]]
-        {
-            f.lowpass.clear (c);
-            f.highpass.clear (c);
-            f.dcBlocker.clear (c);
-            stored[c] = 0.0f;
-        }
+    if constexpr (checked)
+        for (int c = 0; c < 2; ++c)
+            if (!std::isfinite (stored[c])) [[unlikely]]
+            {
+                f.lowpass.clear (c);
+                f.highpass.clear (c);
+                f.dcBlocker.clear (c);
+                stored[c] = 0.0f;
+            }
     s.stored[0][j] = stored[0];
     s.stored[1][j] = stored[1];
 
@@ -564,13 +575,39 @@ inline void DelayEngine::filterSample (FeedbackFilters& f, int j, const BlockSet
     }
 }
 
+bool DelayEngine::storedFinite (int from, int to) const noexcept
+{
+    // Both lanes are filtered, so both are looked at: an infinite or NaN value has every exponent bit set.
+    Int4 exponents {};
+    int j = from;
+    for (; j + 4 <= to; j += 4)
+        for (int c = 0; c < 2; ++c)
+        {
+            Int4 v;
+            std::memcpy (&v, stretch.stored[c] + j, sizeof (v));
+            exponents |= (v & 0x7f800000) == 0x7f800000;
+        }
+    bool finite = !anyLane (exponents);
+    for (; j < to; ++j)
+        finite = finite && std::isfinite (stretch.stored[0][j]) && std::isfinite (stretch.stored[1][j]);
+    return finite;
+}
+
 template <bool stereo>
 void DelayEngine::feedStretch (int from, int to, const BlockSettings& block) noexcept
 {
     constexpr int numUsed = stereo ? 2 : 1;
+    // The filters run without looking at what they give; only if something was not finite is the run made
+    // again, from the same states, with every sample looked at.
     FeedbackFilters f = filters;
     for (int j = from; j < to; ++j)
-        filterSample<stereo> (f, j, block);
+        filterSample<stereo, false> (f, j, block);
+    if (!storedFinite (from, to)) [[unlikely]]
+    {
+        f = filters;
+        for (int j = from; j < to; ++j)
+            filterSample<stereo, true> (f, j, block);
+    }
     filters = f;
 
     for (int c = 0; c < numUsed; ++c)
@@ -613,7 +650,7 @@ void DelayEngine::interleaveStretch (int from, int to, bool twoHeads, const Bloc
                 s.delayed[c][j] = 0.5f * (s.delayed[c][j] * s.weights[c][j] + second * s.weights[2 + c][j]);
             }
         }
-        filterSample<stereo> (filters, j, block);
+        filterSample<stereo, true> (filters, j, block);
         for (int c = 0; c < numUsed; ++c)
             channelState[static_cast<std::size_t> (c)].line[at] =
                 zt::arctangent (s.stored[c][j]) + kStoredOffset;

@@ -206,9 +206,13 @@ private:
     template <bool stereo>
     void readStretch (int from, int to, bool twoHeads) noexcept;
 
-    /** Sample j of the stretch through the feedback filters into `stretch.stored`. */
-    template <bool stereo>
+    /** Sample j of the stretch through the feedback filters into `stretch.stored`; `checked`, a value that is
+        not finite starts its channel's filters again from silence and is stored as 0. */
+    template <bool stereo, bool checked>
     void filterSample (FeedbackFilters& f, int j, const BlockSettings& block) noexcept;
+
+    /** Whether the filters gave finite values for samples [from, to), in both lanes. */
+    bool storedFinite (int from, int to) const noexcept;
 
     /** Feeds the lines in use over samples [from, to), reads made. */
     template <bool stereo>
