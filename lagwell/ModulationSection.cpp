@@ -1,10 +1,95 @@
 #include "lagwell/ModulationSection.h"
 
+#include "frame/Arctangent.h"
+
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstring>
+#include <type_traits>
 
 namespace lagwell
 {
+namespace
+{
+using zt::Float4;
+using Int4 = std::int32_t __attribute__ ((vector_size (16)));
+using Index4 = std::uint32_t __attribute__ ((vector_size (16)));
+using Float2 = float __attribute__ ((vector_size (8)));
+using Double2 = double __attribute__ ((vector_size (16)));
+using Long2 = std::int64_t __attribute__ ((vector_size (16)));
+
+constexpr auto kLength = static_cast<float> (Waveforms::kLength);
+constexpr auto kWideLength = static_cast<double> (Waveforms::kLength);
+
+template <typename Vector>
+Vector load (const float* from) noexcept
+{
+    Vector v;
+    std::memcpy (&v, from, sizeof v);
+    return v;
+}
+
+/** Writes the first `lanes` of the four values. */
+void store (float* to, Float4 v, int lanes) noexcept
+{
+    if (lanes == 4)
+        std::memcpy (to, &v, sizeof v);
+    else
+        for (int k = 0; k < lanes; ++k)
+            to[k] = v[k];
+}
+
+void fill (float* to, float value, int count) noexcept
+{
+    std::fill (to, to + count, value);
+}
+
+/** The table entries four phases select, scaled by the depth. Every phase here lies in 0 <= phase < N, whose
+    whole part is the entry tableIndex picks; the mask only keeps any index inside the table. */
+Float4 lookUp (const float* table, Float4 phases, float depth) noexcept
+{
+    const Int4 at = __builtin_convertvector(phases, Int4) & static_cast<std::int32_t> (Waveforms::kMask);
+    return Float4 { table[at[0]], table[at[1]], table[at[2]], table[at[3]] } * depth;
+}
+
+/** The head-2 phases for four phases in 0 <= phase < N. Half a cycle on is a sum the double form holds
+    exactly, or rounds only at the bits a float drops, so one single-precision sum or difference (the latter
+    always exact) gives the same float; a sum that rounds up to N starts again at 0, as it does there. */
+Float4 halfCycleOnFour (Float4 phases) noexcept
+{
+    constexpr float half = kLength * 0.5f;
+    const Float4 on = phases >= half ? phases - half : phases + half;
+    return on < kLength ? on : Float4 {};
+}
+
+/** The right phases for four left phases advanced, by the double operations the one-phase wrap takes where a
+    single cycle either way brings a phase into the table, which holds wherever the offset lies within half a
+    cycle and no advance passes a quarter of one. */
+Float4 wrapFour (Float4 advanced, double offset) noexcept
+{
+    const auto wrap = [offset] (Float2 two)
+    {
+        const Double2 phase = __builtin_convertvector(two, Double2) + offset;
+        const Long2 shift = ((phase >= kWideLength) & std::bit_cast<std::int64_t> (kWideLength)) |
+                            ((phase < 0.0) & std::bit_cast<std::int64_t> (-kWideLength));
+        return __builtin_convertvector(phase - std::bit_cast<Double2> (shift), Float2);
+    };
+    const Float2 low = wrap (__builtin_shufflevector (advanced, advanced, 0, 1));
+    const Float2 high = wrap (__builtin_shufflevector (advanced, advanced, 2, 3));
+    const Float4 single = __builtin_shufflevector (low, high, 0, 1, 2, 3);
+    return single < kLength ? single : Float4 {};
+}
+
+/** Whether any of the four lanes is set. */
+bool any (Int4 mask) noexcept
+{
+    std::uint64_t halves[2];
+    std::memcpy (halves, &mask, sizeof halves);
+    return (halves[0] | halves[1]) != 0;
+}
+} // namespace
+
 ModulationSection::ModulationSection (const Waveforms& tablesToUse, std::uint64_t seed)
     : tables (tablesToUse)
     , table (tablesToUse.sine())
@@ -46,6 +131,161 @@ ModulationSection::Rate ModulationSection::rateFor (float speed, const Modulatio
     result.increment = static_cast<float> (result.cycles * kTableLength);
     return result;
 }
+
+void ModulationSection::followEnvelope (const float* xL, const float* xR, int count, float amount,
+                                        float* out) noexcept
+{
+    // The moving sum is never recomputed, so a sample that is not finite would hold it at NaN for good. The
+    // levels are written first, then summed in order.
+    for (int j = 0; j < count; ++j)
+    {
+        const float level = std::abs (xL[j] + xR[j]);
+        out[j] = std::isfinite (level) ? level : 0.0f;
+    }
+
+    const float scale = 6.0f * amount;
+    float* const samples = ring.data();
+    float total = sum;
+    std::int64_t at = ringIndex;
+    for (int j = 0; j < count;)
+    {
+        if (at < 0 || at >= kEnvelopeLength)
+            at = 0;
+        const auto run = static_cast<int> (std::min<std::int64_t> (count - j, kEnvelopeLength - at));
+        float* const slots = samples + at;
+        for (int k = 0; k < run; ++k)
+        {
+            const float a = out[j + k];
+            total = total - slots[k] + a;
+            slots[k] = a;
+            out[j + k] = std::min (1.0f, scale * (total / static_cast<float> (kEnvelopeLength)));
+        }
+        j += run;
+        at += run;
+    }
+    sum = total;
+    ringIndex = at;
+}
+
+template <bool stereo, bool twoHeads>
+void ModulationSection::runTables (int first, int count, float depth, double stereoOffset, double cycles,
+                                   const ModulationOutputs& out) noexcept
+{
+    // The phases before and after each sample: entry j holds the phase sample j starts from, entry j + 1 the
+    // phase it leaves. The entries past the last fill out its group of four.
+    float left[kStretch + 4];
+    float right[kStretch + 4];
+
+    const float step = increment;
+    float phase = phases[0];
+    left[0] = phase;
+    for (int j = 0; j < count; ++j)
+    {
+        // The phase never moves backwards, so leaving the table means passing its end.
+        phase += step;
+        if (!(phase < kLength)) [[unlikely]]
+            phase = wrapPhase (static_cast<double> (phase));
+        left[j + 1] = phase;
+    }
+    const Float4 nothing {};
+    std::memcpy (left + count + 1, &nothing, sizeof nothing);
+    right[0] = phases[1];
+
+    const float* const shape = table;
+    const auto fourSamples = [&] (auto whole, int j)
+    {
+        const int lanes = decltype (whole)::value ? 4 : count - j;
+        const Float4 leftBefore = load<Float4> (left + j);
+        const Float4 leftAfter = load<Float4> (left + j + 1);
+        const Float4 headLeft = lookUp (shape, leftBefore, depth);
+        store (out.head1[0] + first + j, headLeft, lanes);
+        store (out.phase1[0] + first + j, leftAfter, lanes);
+        if constexpr (twoHeads)
+        {
+            const Float4 second = halfCycleOnFour (leftAfter);
+            store (out.head2[0] + first + j, lookUp (shape, second, depth), lanes);
+            store (out.phase2[0] + first + j, second, lanes);
+        }
+
+        // The phases each sample advanced to, before the left one was brought back into the table.
+        const Float4 advanced = leftBefore + step;
+        const Int4 leftDraws = ~(advanced < kLength);
+        Int4 rightDraws {};
+        Float4 headRight {};
+        if constexpr (stereo)
+        {
+            const Float4 rightAfter = wrapFour (advanced, stereoOffset);
+            std::memcpy (right + j + 1, &rightAfter, sizeof rightAfter);
+            const Float4 rightBefore = load<Float4> (right + j);
+            // The right phase starts a cycle where it falls back.
+            rightDraws = rightAfter < rightBefore;
+            headRight = lookUp (shape, rightBefore, depth);
+            store (out.head1[1] + first + j, headRight, lanes);
+            store (out.phase1[1] + first + j, rightAfter, lanes);
+            if constexpr (twoHeads)
+            {
+                const Float4 second = halfCycleOnFour (rightAfter);
+                store (out.head2[1] + first + j, lookUp (shape, second, depth), lanes);
+                store (out.phase2[1] + first + j, second, lanes);
+            }
+        }
+
+        // A draw takes the head value of its sample; left before right, in the order the samples come.
+        if (any (leftDraws | rightDraws)) [[unlikely]]
+        {
+            for (int k = 0; k < lanes; ++k)
+            {
+                float value = headLeft[k];
+                if (leftDraws[k] != 0)
+                    drawTarget (value, slopes[0], depth, cycles);
+                value = headRight[k];
+                if (rightDraws[k] != 0)
+                    drawTarget (value, slopes[1], depth, cycles);
+            }
+        }
+    };
+    int j = 0;
+    for (; j + 4 <= count; j += 4)
+        fourSamples (std::true_type {}, j);
+    if (j < count)
+        fourSamples (std::false_type {}, j);
+
+    const int last = first + count - 1;
+    constexpr int channels = stereo ? 2 : 1;
+    for (int c = 0; c < channels; ++c)
+    {
+        values[c] = out.head1[c][last];
+        if constexpr (twoHeads)
+        {
+            phases2[c] = out.phase2[c][last];
+            values2[c] = out.head2[c][last];
+        }
+    }
+    phases[0] = left[count];
+    if constexpr (stereo)
+        phases[1] = right[count];
+
+    // What does not move over the stretch holds its value.
+    for (int c = twoHeads ? channels : 0; c < 2; ++c)
+    {
+        fill (out.head2[c] + first, values2[c], count);
+        fill (out.phase2[c] + first, phases2[c], count);
+    }
+    if constexpr (!stereo)
+    {
+        fill (out.head1[1] + first, values[1], count);
+        fill (out.phase1[1] + first, phases[1], count);
+    }
+}
+
+template void ModulationSection::runTables<true, true> (int, int, float, double, double,
+                                                        const ModulationOutputs&) noexcept;
+template void ModulationSection::runTables<true, false> (int, int, float, double, double,
+                                                         const ModulationOutputs&) noexcept;
+template void ModulationSection::runTables<false, true> (int, int, float, double, double,
+                                                         const ModulationOutputs&) noexcept;
+template void ModulationSection::runTables<false, false> (int, int, float, double, double,
+                                                          const ModulationOutputs&) noexcept;
 
 Modulation ModulationSection::step (float xL, float xR, const ModulationControls& controls) noexcept
 {
