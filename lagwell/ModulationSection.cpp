@@ -50,7 +50,13 @@ void fill (float* to, float value, int count) noexcept
 Float4 lookUp (const float* table, Float4 phases, float depth) noexcept
 {
     const Int4 at = __builtin_convertvector(phases, Int4) & static_cast<std::int32_t> (Waveforms::kMask);
-    return Float4 { table[at[0]], table[at[1]], table[at[2]], table[at[3]] } * depth;
+    // Taken out two at a time: an entry's index is the low or high half of each 64-bit pair.
+    std::uint64_t pairs[2];
+    std::memcpy (pairs, &at, sizeof pairs);
+    constexpr std::uint64_t low = 0xffffffff;
+    return Float4 { table[pairs[0] & low], table[pairs[0] >> 32], table[pairs[1] & low],
+                    table[pairs[1] >> 32] } *
+           depth;
 }
 
 /** The head-2 phases for four phases in 0 <= phase < N. Half a cycle on is a sum the double form holds
@@ -58,8 +64,10 @@ Float4 lookUp (const float* table, Float4 phases, float depth) noexcept
     always exact) gives the same float; a sum that rounds up to N starts again at 0, as it does there. */
 Float4 halfCycleOnFour (Float4 phases) noexcept
 {
+    // Half a cycle back from the upper half, on from the lower: the two steps differ only in their sign bit.
     constexpr float half = kLength * 0.5f;
-    const Float4 on = phases >= half ? phases - half : phases + half;
+    const Int4 back = (phases >= half) & std::bit_cast<std::int32_t> (-0.0f);
+    const Float4 on = phases + std::bit_cast<Float4> (back ^ std::bit_cast<std::int32_t> (half));
     return on < kLength ? on : Float4 {};
 }
 
@@ -135,31 +143,37 @@ ModulationSection::Rate ModulationSection::rateFor (float speed, const Modulatio
 void ModulationSection::followEnvelope (const float* xL, const float* xR, int count, float amount,
                                         float* out) noexcept
 {
-    // The moving sum is never recomputed, so a sample that is not finite would hold it at NaN for good. The
-    // levels are written first, then summed in order.
-    for (int j = 0; j < count; ++j)
-    {
-        const float level = std::abs (xL[j] + xR[j]);
-        out[j] = std::isfinite (level) ? level : 0.0f;
-    }
-
     const float scale = 6.0f * amount;
     float* const samples = ring.data();
     float total = sum;
     std::int64_t at = ringIndex;
+    float levels[kStretch];
     for (int j = 0; j < count;)
     {
         if (at < 0 || at >= kEnvelopeLength)
             at = 0;
-        const auto run = static_cast<int> (std::min<std::int64_t> (count - j, kEnvelopeLength - at));
+        const auto run =
+            static_cast<int> (std::min<std::int64_t> ({ kStretch, count - j, kEnvelopeLength - at }));
         float* const slots = samples + at;
+        float* const amounts = out + j;
+
+        // The moving sum is never recomputed, so a sample that is not finite would hold it at NaN for good.
         for (int k = 0; k < run; ++k)
         {
-            const float a = out[j + k];
-            total = total - slots[k] + a;
-            slots[k] = a;
-            out[j + k] = std::min (1.0f, scale * (total / static_cast<float> (kEnvelopeLength)));
+            const float level = std::abs (xL[j + k] + xR[j + k]);
+            levels[k] = std::isfinite (level) ? level : 0.0f;
         }
+        // Only the sum moves from one sample to the next; the ring and the amounts follow from it.
+#pragma GCC unroll 4
+        for (int k = 0; k < run; ++k)
+        {
+            total = total - slots[k] + levels[k];
+            amounts[k] = total;
+        }
+        std::memcpy (slots, levels, static_cast<std::size_t> (run) * sizeof (float));
+        for (int k = 0; k < run; ++k)
+            amounts[k] = std::min (1.0f, scale * (amounts[k] / static_cast<float> (kEnvelopeLength)));
+
         j += run;
         at += run;
     }
@@ -173,8 +187,8 @@ void ModulationSection::runTables (int first, int count, float depth, double ste
 {
     // The phases before and after each sample: entry j holds the phase sample j starts from, entry j + 1 the
     // phase it leaves. The entries past the last fill out its group of four.
-    float left[kStretch + 4];
-    float right[kStretch + 4];
+    float left[kStretch + 5]; // with four entries past the last, set to zero
+    float right[kStretch + 1];
 
     const float step = increment;
     float phase = phases[0];
