@@ -15,8 +15,8 @@ namespace
 using zt::Float4;
 using Int4 = std::int32_t __attribute__ ((vector_size (16)));
 using Index4 = std::uint32_t __attribute__ ((vector_size (16)));
-using Float2 = float __attribute__ ((vector_size (8)));
 using Double2 = double __attribute__ ((vector_size (16)));
+using Double4 = double __attribute__ ((vector_size (32)));
 using Long2 = std::int64_t __attribute__ ((vector_size (16)));
 
 constexpr auto kLength = static_cast<float> (Waveforms::kLength);
@@ -76,16 +76,16 @@ Float4 halfCycleOnFour (Float4 phases) noexcept
     cycle and no advance passes a quarter of one. */
 Float4 wrapFour (Float4 advanced, double offset) noexcept
 {
-    const auto wrap = [offset] (Float2 two)
+    const auto wrap = [] (Double2 phase)
     {
-        const Double2 phase = __builtin_convertvector(two, Double2) + offset;
         const Long2 shift = ((phase >= kWideLength) & std::bit_cast<std::int64_t> (kWideLength)) |
                             ((phase < 0.0) & std::bit_cast<std::int64_t> (-kWideLength));
-        return __builtin_convertvector(phase - std::bit_cast<Double2> (shift), Float2);
+        return phase - std::bit_cast<Double2> (shift);
     };
-    const Float2 low = wrap (__builtin_shufflevector (advanced, advanced, 0, 1));
-    const Float2 high = wrap (__builtin_shufflevector (advanced, advanced, 2, 3));
-    const Float4 single = __builtin_shufflevector (low, high, 0, 1, 2, 3);
+    const Double4 phase = __builtin_convertvector(advanced, Double4) + offset;
+    const Double2 low = wrap (__builtin_shufflevector (phase, phase, 0, 1));
+    const Double2 high = wrap (__builtin_shufflevector (phase, phase, 2, 3));
+    const Float4 single = __builtin_convertvector(__builtin_shufflevector (low, high, 0, 1, 2, 3), Float4);
     return single < kLength ? single : Float4 {};
 }
 
@@ -193,12 +193,18 @@ void ModulationSection::runTables (int first, int count, float depth, double ste
     const float step = increment;
     float phase = phases[0];
     left[0] = phase;
+    bool drawn = false;
+#pragma GCC unroll 4
     for (int j = 0; j < count; ++j)
     {
-        // The phase never moves backwards, so leaving the table means passing its end.
+        // The phase never moves backwards, so leaving the table means passing its end, by less than a quarter
+        // of a cycle: the one-cycle wrap, whose difference is exact in either precision.
         phase += step;
         if (!(phase < kLength)) [[unlikely]]
-            phase = wrapPhase (static_cast<double> (phase));
+        {
+            phase -= kLength;
+            drawn = true;
+        }
         left[j + 1] = phase;
     }
     const Float4 nothing {};
@@ -206,13 +212,14 @@ void ModulationSection::runTables (int first, int count, float depth, double ste
     right[0] = phases[1];
 
     const float* const shape = table;
+    Int4 fell {};
     const auto fourSamples = [&] (auto whole, int j)
     {
-        const int lanes = decltype (whole)::value ? 4 : count - j;
+        constexpr bool allFour = decltype (whole)::value;
+        const int lanes = allFour ? 4 : count - j;
         const Float4 leftBefore = load<Float4> (left + j);
         const Float4 leftAfter = load<Float4> (left + j + 1);
-        const Float4 headLeft = lookUp (shape, leftBefore, depth);
-        store (out.head1[0] + first + j, headLeft, lanes);
+        store (out.head1[0] + first + j, lookUp (shape, leftBefore, depth), lanes);
         store (out.phase1[0] + first + j, leftAfter, lanes);
         if constexpr (twoHeads)
         {
@@ -221,20 +228,18 @@ void ModulationSection::runTables (int first, int count, float depth, double ste
             store (out.phase2[0] + first + j, second, lanes);
         }
 
-        // The phases each sample advanced to, before the left one was brought back into the table.
-        const Float4 advanced = leftBefore + step;
-        const Int4 leftDraws = ~(advanced < kLength);
-        Int4 rightDraws {};
-        Float4 headRight {};
         if constexpr (stereo)
         {
-            const Float4 rightAfter = wrapFour (advanced, stereoOffset);
+            // From the phase the left one advanced to, before it was brought back into the table.
+            const Float4 rightAfter = wrapFour (leftBefore + step, stereoOffset);
             std::memcpy (right + j + 1, &rightAfter, sizeof rightAfter);
             const Float4 rightBefore = load<Float4> (right + j);
             // The right phase starts a cycle where it falls back.
-            rightDraws = rightAfter < rightBefore;
-            headRight = lookUp (shape, rightBefore, depth);
-            store (out.head1[1] + first + j, headRight, lanes);
+            if constexpr (allFour)
+                fell |= rightAfter < rightBefore;
+            else
+                fell |= (rightAfter < rightBefore) & (Int4 { 0, 1, 2, 3 } < lanes);
+            store (out.head1[1] + first + j, lookUp (shape, rightBefore, depth), lanes);
             store (out.phase1[1] + first + j, rightAfter, lanes);
             if constexpr (twoHeads)
             {
@@ -243,26 +248,30 @@ void ModulationSection::runTables (int first, int count, float depth, double ste
                 store (out.phase2[1] + first + j, second, lanes);
             }
         }
-
-        // A draw takes the head value of its sample; left before right, in the order the samples come.
-        if (any (leftDraws | rightDraws)) [[unlikely]]
-        {
-            for (int k = 0; k < lanes; ++k)
-            {
-                float value = headLeft[k];
-                if (leftDraws[k] != 0)
-                    drawTarget (value, slopes[0], depth, cycles);
-                value = headRight[k];
-                if (rightDraws[k] != 0)
-                    drawTarget (value, slopes[1], depth, cycles);
-            }
-        }
     };
     int j = 0;
     for (; j + 4 <= count; j += 4)
         fourSamples (std::true_type {}, j);
     if (j < count)
         fourSamples (std::false_type {}, j);
+
+    // A draw takes the head value of its sample; left before right, in the order the samples come.
+    if (drawn || any (fell)) [[unlikely]]
+    {
+        const auto draw = [&] (int c, int k)
+        {
+            float value = out.head1[c][first + k];
+            drawTarget (value, slopes[c], depth, cycles);
+        };
+        for (int k = 0; k < count; ++k)
+        {
+            if (!(left[k] + step < kLength))
+                draw (0, k);
+            if constexpr (stereo)
+                if (right[k + 1] < right[k])
+                    draw (1, k);
+        }
+    }
 
     const int last = first + count - 1;
     constexpr int channels = stereo ? 2 : 1;
