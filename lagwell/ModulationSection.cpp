@@ -194,8 +194,7 @@ void ModulationSection::runTables (int first, int count, float depth, double ste
     float phase = phases[0];
     left[0] = phase;
     bool drawn = false;
-#pragma GCC unroll 4
-    for (int j = 0; j < count; ++j)
+    const auto advance = [&] (int j)
     {
         // The phase never moves backwards, so leaving the table means passing its end, by less than a quarter
         // of a cycle: the one-cycle wrap, whose difference is exact in either precision.
@@ -206,7 +205,29 @@ void ModulationSection::runTables (int first, int count, float depth, double ste
             drawn = true;
         }
         left[j + 1] = phase;
+    };
+    int moved = 0;
+    for (; moved + 4 <= count; moved += 4)
+    {
+        // Where the fourth phase is still inside the table, so are the three before it.
+        const float p1 = phase + step;
+        const float p2 = p1 + step;
+        const float p3 = p2 + step;
+        const float p4 = p3 + step;
+        if (p4 < kLength) [[likely]]
+        {
+            const Float4 four { p1, p2, p3, p4 };
+            std::memcpy (left + moved + 1, &four, sizeof four);
+            phase = p4;
+        }
+        else
+        {
+            for (int k = moved; k < moved + 4; ++k)
+                advance (k);
+        }
     }
+    for (; moved < count; ++moved)
+        advance (moved);
     const Float4 nothing {};
     std::memcpy (left + count + 1, &nothing, sizeof nothing);
     right[0] = phases[1];
@@ -249,11 +270,11 @@ void ModulationSection::runTables (int first, int count, float depth, double ste
             }
         }
     };
-    int j = 0;
-    for (; j + 4 <= count; j += 4)
-        fourSamples (std::true_type {}, j);
-    if (j < count)
-        fourSamples (std::false_type {}, j);
+    int formed = 0;
+    for (; formed + 4 <= count; formed += 4)
+        fourSamples (std::true_type {}, formed);
+    if (formed < count)
+        fourSamples (std::false_type {}, formed);
 
     // A draw takes the head value of its sample; left before right, in the order the samples come.
     if (drawn || any (fell)) [[unlikely]]
