@@ -14,7 +14,6 @@ namespace
 {
 using zt::Float4;
 using Int4 = std::int32_t __attribute__ ((vector_size (16)));
-using Index4 = std::uint32_t __attribute__ ((vector_size (16)));
 using Double2 = double __attribute__ ((vector_size (16)));
 using Double4 = double __attribute__ ((vector_size (32)));
 using Long2 = std::int64_t __attribute__ ((vector_size (16)));
@@ -22,10 +21,9 @@ using Long2 = std::int64_t __attribute__ ((vector_size (16)));
 constexpr auto kLength = static_cast<float> (Waveforms::kLength);
 constexpr auto kWideLength = static_cast<double> (Waveforms::kLength);
 
-template <typename Vector>
-Vector load (const float* from) noexcept
+Float4 load (const float* from) noexcept
 {
-    Vector v;
+    Float4 v;
     std::memcpy (&v, from, sizeof v);
     return v;
 }
@@ -59,9 +57,10 @@ Float4 lookUp (const float* table, Float4 phases, float depth) noexcept
            depth;
 }
 
-/** The head-2 phases for four phases in 0 <= phase < N. Half a cycle on is a sum the double form holds
-    exactly, or rounds only at the bits a float drops, so one single-precision sum or difference (the latter
-    always exact) gives the same float; a sum that rounds up to N starts again at 0, as it does there. */
+/** The head-2 phases for four phases in 0 <= phase < N, in single precision. For such a phase the double
+    form's difference is exact, and its sum rounds to the float the single-precision sum rounds to (so it
+    does for every float phase in the table), so both give the same bits; a sum that rounds up to N starts
+    again at 0, as it does there. */
 Float4 halfCycleOnFour (Float4 phases) noexcept
 {
     // Half a cycle back from the upper half, on from the lower: the two steps differ only in their sign bit.
@@ -238,8 +237,8 @@ void ModulationSection::runTables (int first, int count, float depth, double ste
     {
         constexpr bool allFour = decltype (whole)::value;
         const int lanes = allFour ? 4 : count - j;
-        const Float4 leftBefore = load<Float4> (left + j);
-        const Float4 leftAfter = load<Float4> (left + j + 1);
+        const Float4 leftBefore = load (left + j);
+        const Float4 leftAfter = load (left + j + 1);
         store (out.head1[0] + first + j, lookUp (shape, leftBefore, depth), lanes);
         store (out.phase1[0] + first + j, leftAfter, lanes);
         if constexpr (twoHeads)
@@ -254,7 +253,7 @@ void ModulationSection::runTables (int first, int count, float depth, double ste
             // From the phase the left one advanced to, before it was brought back into the table.
             const Float4 rightAfter = wrapFour (leftBefore + step, stereoOffset);
             std::memcpy (right + j + 1, &rightAfter, sizeof rightAfter);
-            const Float4 rightBefore = load<Float4> (right + j);
+            const Float4 rightBefore = load (right + j);
             // The right phase starts a cycle where it falls back.
             if constexpr (allFour)
                 fell |= rightAfter < rightBefore;

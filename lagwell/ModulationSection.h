@@ -133,8 +133,10 @@ private:
     static constexpr int kStretch = 64;
 
     /** The oscillator over samples [first, first + count) of the outputs, count <= kStretch, for a table
-       shape with a finite depth and a phase that never moves backwards: the phases move first, one sample
-       after another, and everything that follows from them is then formed four samples at a time. */
+        shape with a finite depth, a phase that moves forwards by at most a quarter of a cycle a sample and a
+        stereo offset within half a cycle either way, where every wrap is a single cycle: the left phase
+        moves first, one sample after another, and everything that follows from it is then formed four
+        samples at a time, the same bits as the sample loop in `runWith` gives. */
     template <bool stereo, bool twoHeads>
     void runTables (int first, int count, float depth, double stereoOffset, double cycles,
                     const ModulationOutputs& out) noexcept;
@@ -194,6 +196,7 @@ inline void ModulationSection::runWith (const float* xL, const float* xR, int co
 {
     followEnvelope (xL, xR, count, controls.envelope, out.envelope);
 
+    // The table shapes on settings in their usual ranges take the path that works four samples at a time.
     const float depth = controls.depth;
     const double stereoOffset = (static_cast<double> (controls.phase) - 0.5) * kTableLength;
     if (!randomRamp && count >= 4 && std::isfinite (depth) && increment >= 0.0f &&
