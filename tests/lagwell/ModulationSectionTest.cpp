@@ -337,15 +337,7 @@ TEST (ModulationSection, RunOverStretchesGivesTheBitsOfSingleSteps)
                 controls.envelope = 0.7f;
 
                 std::vector<Modulation> runs (xL.size());
-                std::vector<float*> outputs[9];
-                for (auto& m : runs)
-                {
-                    float* const each[] { &m.head1[0],  &m.head1[1],  &m.head2[0],  &m.head2[1], &m.phase1[0],
-                                          &m.phase1[1], &m.phase2[0], &m.phase2[1], &m.envelope };
-                    for (int o = 0; o < 9; ++o)
-                        outputs[o].push_back (each[o]);
-                }
-                // Stretches of 1 to 70 samples, so some span more than one of the section's own.
+                // Stretches of 1 to 82 samples, so some span more than one of the section's own.
                 std::size_t at = 0;
                 for (int n = 1; at < xL.size(); n = n % 70 + 13)
                 {
@@ -358,9 +350,18 @@ TEST (ModulationSection, RunOverStretchesGivesTheBitsOfSingleSteps)
                                                   { scratch[6], scratch[7] },
                                                   scratch[8] };
                     stretched.run (xL.data() + at, (stereo ? xR : xL).data() + at, count, controls, out);
-                    for (int o = 0; o < 9; ++o)
-                        for (int j = 0; j < count; ++j)
-                            *outputs[o][at + static_cast<std::size_t> (j)] = scratch[o][j];
+                    for (int j = 0; j < count; ++j)
+                    {
+                        auto& m = runs[at + static_cast<std::size_t> (j)];
+                        for (int c = 0; c < 2; ++c)
+                        {
+                            m.head1[c] = scratch[c][j];
+                            m.head2[c] = scratch[2 + c][j];
+                            m.phase1[c] = scratch[4 + c][j];
+                            m.phase2[c] = scratch[6 + c][j];
+                        }
+                        m.envelope = scratch[8][j];
+                    }
                     at += static_cast<std::size_t> (count);
                 }
                 for (std::size_t i = 0; i < xL.size(); ++i)
