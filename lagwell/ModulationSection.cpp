@@ -1,10 +1,102 @@
 #include "lagwell/ModulationSection.h"
 
+#include "frame/Arctangent.h"
+
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstring>
+#include <type_traits>
 
 namespace lagwell
 {
+namespace
+{
+using zt::Float4;
+using Int4 = std::int32_t __attribute__ ((vector_size (16)));
+using Double2 = double __attribute__ ((vector_size (16)));
+using Double4 = double __attribute__ ((vector_size (32)));
+using Long2 = std::int64_t __attribute__ ((vector_size (16)));
+
+constexpr auto kLength = static_cast<float> (Waveforms::kLength);
+constexpr auto kWideLength = static_cast<double> (Waveforms::kLength);
+
+Float4 load (const float* from) noexcept
+{
+    Float4 v;
+    std::memcpy (&v, from, sizeof v);
+    return v;
+}
+
+/** Writes the first `lanes` of the four values. */
+void store (float* to, Float4 v, int lanes) noexcept
+{
+    if (lanes == 4)
+        std::memcpy (to, &v, sizeof v);
+    else
+        for (int k = 0; k < lanes; ++k)
+            to[k] = v[k];
+}
+
+void fill (float* to, float value, int count) noexcept
+{
+    std::fill (to, to + count, value);
+}
+
+/** The table entries four phases select, scaled by the depth. Every phase here lies in 0 <= phase < N, whose
+    whole part is the entry tableIndex picks; the mask only keeps any index inside the table. */
+Float4 lookUp (const float* table, Float4 phases, float depth) noexcept
+{
+    const Int4 at = __builtin_convertvector(phases, Int4) & static_cast<std::int32_t> (Waveforms::kMask);
+    // Taken out two at a time: an entry's index is the low or high half of each 64-bit pair.
+    std::uint64_t pairs[2];
+    std::memcpy (pairs, &at, sizeof pairs);
+    constexpr std::uint64_t low = 0xffffffff;
+    return Float4 { table[pairs[0] & low], table[pairs[0] >> 32], table[pairs[1] & low],
+                    table[pairs[1] >> 32] } *
+           depth;
+}
+
+/** The head-2 phases for four phases in 0 <= phase < N, in single precision. For such a phase the double
+    form's difference is exact, and its sum rounds to the float the single-precision sum rounds to (so it
+    does for every float phase in the table), so both give the same bits; a sum that rounds up to N starts
+    again at 0, as it does there. */
+Float4 halfCycleOnFour (Float4 phases) noexcept
+{
+    // Half a cycle back from the upper half, on from the lower: the two steps differ only in their sign bit.
+    constexpr float half = kLength * 0.5f;
+    const Int4 back = (phases >= half) & std::bit_cast<std::int32_t> (-0.0f);
+    const Float4 on = phases + std::bit_cast<Float4> (back ^ std::bit_cast<std::int32_t> (half));
+    return on < kLength ? on : Float4 {};
+}
+
+/** The right phases for four left phases advanced, by the double operations the one-phase wrap takes where a
+    single cycle either way brings a phase into the table, which holds wherever the offset lies within half a
+    cycle and no advance passes a quarter of one. */
+Float4 wrapFour (Float4 advanced, double offset) noexcept
+{
+    const auto wrap = [] (Double2 phase)
+    {
+        const Long2 shift = ((phase >= kWideLength) & std::bit_cast<std::int64_t> (kWideLength)) |
+                            ((phase < 0.0) & std::bit_cast<std::int64_t> (-kWideLength));
+        return phase - std::bit_cast<Double2> (shift);
+    };
+    const Double4 phase = __builtin_convertvector(advanced, Double4) + offset;
+    const Double2 low = wrap (__builtin_shufflevector (phase, phase, 0, 1));
+    const Double2 high = wrap (__builtin_shufflevector (phase, phase, 2, 3));
+    const Float4 single = __builtin_convertvector(__builtin_shufflevector (low, high, 0, 1, 2, 3), Float4);
+    return single < kLength ? single : Float4 {};
+}
+
+/** Whether any of the four lanes is set. */
+bool any (Int4 mask) noexcept
+{
+    std::uint64_t halves[2];
+    std::memcpy (halves, &mask, sizeof halves);
+    return (halves[0] | halves[1]) != 0;
+}
+} // namespace
+
 ModulationSection::ModulationSection (const Waveforms& tablesToUse, std::uint64_t seed)
     : tables (tablesToUse)
     , table (tablesToUse.sine())
@@ -46,6 +138,197 @@ ModulationSection::Rate ModulationSection::rateFor (float speed, const Modulatio
     result.increment = static_cast<float> (result.cycles * kTableLength);
     return result;
 }
+
+void ModulationSection::followEnvelope (const float* xL, const float* xR, int count, float amount,
+                                        float* out) noexcept
+{
+    const float scale = 6.0f * amount;
+    float* const samples = ring.data();
+    float total = sum;
+    std::int64_t at = ringIndex;
+    float levels[kStretch];
+    for (int j = 0; j < count;)
+    {
+        if (at < 0 || at >= kEnvelopeLength)
+            at = 0;
+        const auto run =
+            static_cast<int> (std::min<std::int64_t> ({ kStretch, count - j, kEnvelopeLength - at }));
+        float* const slots = samples + at;
+        float* const amounts = out + j;
+
+        // The moving sum is never recomputed, so a sample that is not finite would hold it at NaN for good.
+        for (int k = 0; k < run; ++k)
+        {
+            const float level = std::abs (xL[j + k] + xR[j + k]);
+            levels[k] = std::isfinite (level) ? level : 0.0f;
+        }
+        // Only the sum moves from one sample to the next; the ring and the amounts follow from it.
+#pragma GCC unroll 4
+        for (int k = 0; k < run; ++k)
+        {
+            total = total - slots[k] + levels[k];
+            amounts[k] = total;
+        }
+        std::memcpy (slots, levels, static_cast<std::size_t> (run) * sizeof (float));
+        for (int k = 0; k < run; ++k)
+            amounts[k] = std::min (1.0f, scale * (amounts[k] / static_cast<float> (kEnvelopeLength)));
+
+        j += run;
+        at += run;
+    }
+    sum = total;
+    ringIndex = at;
+}
+
+template <bool stereo, bool twoHeads>
+void ModulationSection::runTables (int first, int count, float depth, double stereoOffset, double cycles,
+                                   const ModulationOutputs& out) noexcept
+{
+    // The phases before and after each sample: entry j holds the phase sample j starts from, entry j + 1 the
+    // phase it leaves. The entries past the last fill out its group of four.
+    float left[kStretch + 5]; // with four entries past the last, set to zero
+    float right[kStretch + 1];
+
+    const float step = increment;
+    float phase = phases[0];
+    left[0] = phase;
+    bool drawn = false;
+    const auto advance = [&] (int j)
+    {
+        // The phase never moves backwards, so leaving the table means passing its end, by less than a quarter
+        // of a cycle: the one-cycle wrap, whose difference is exact in either precision.
+        phase += step;
+        if (!(phase < kLength)) [[unlikely]]
+        {
+            phase -= kLength;
+            drawn = true;
+        }
+        left[j + 1] = phase;
+    };
+    int moved = 0;
+    for (; moved + 4 <= count; moved += 4)
+    {
+        // Where the fourth phase is still inside the table, so are the three before it.
+        const float p1 = phase + step;
+        const float p2 = p1 + step;
+        const float p3 = p2 + step;
+        const float p4 = p3 + step;
+        if (p4 < kLength) [[likely]]
+        {
+            const Float4 four { p1, p2, p3, p4 };
+            std::memcpy (left + moved + 1, &four, sizeof four);
+            phase = p4;
+        }
+        else
+        {
+            for (int k = moved; k < moved + 4; ++k)
+                advance (k);
+        }
+    }
+    for (; moved < count; ++moved)
+        advance (moved);
+    const Float4 nothing {};
+    std::memcpy (left + count + 1, &nothing, sizeof nothing);
+    right[0] = phases[1];
+
+    const float* const shape = table;
+    Int4 fell {};
+    const auto fourSamples = [&] (auto whole, int j)
+    {
+        constexpr bool allFour = decltype (whole)::value;
+        const int lanes = allFour ? 4 : count - j;
+        const Float4 leftBefore = load (left + j);
+        const Float4 leftAfter = load (left + j + 1);
+        store (out.head1[0] + first + j, lookUp (shape, leftBefore, depth), lanes);
+        store (out.phase1[0] + first + j, leftAfter, lanes);
+        if constexpr (twoHeads)
+        {
+            const Float4 second = halfCycleOnFour (leftAfter);
+            store (out.head2[0] + first + j, lookUp (shape, second, depth), lanes);
+            store (out.phase2[0] + first + j, second, lanes);
+        }
+
+        if constexpr (stereo)
+        {
+            // From the phase the left one advanced to, before it was brought back into the table.
+            const Float4 rightAfter = wrapFour (leftBefore + step, stereoOffset);
+            std::memcpy (right + j + 1, &rightAfter, sizeof rightAfter);
+            const Float4 rightBefore = load (right + j);
+            // The right phase starts a cycle where it falls back.
+            if constexpr (allFour)
+                fell |= rightAfter < rightBefore;
+            else
+                fell |= (rightAfter < rightBefore) & (Int4 { 0, 1, 2, 3 } < lanes);
+            store (out.head1[1] + first + j, lookUp (shape, rightBefore, depth), lanes);
+            store (out.phase1[1] + first + j, rightAfter, lanes);
+            if constexpr (twoHeads)
+            {
+                const Float4 second = halfCycleOnFour (rightAfter);
+                store (out.head2[1] + first + j, lookUp (shape, second, depth), lanes);
+                store (out.phase2[1] + first + j, second, lanes);
+            }
+        }
+    };
+    int formed = 0;
+    for (; formed + 4 <= count; formed += 4)
+        fourSamples (std::true_type {}, formed);
+    if (formed < count)
+        fourSamples (std::false_type {}, formed);
+
+    // A draw takes the head value of its sample; left before right, in the order the samples come.
+    if (drawn || any (fell)) [[unlikely]]
+    {
+        const auto draw = [&] (int c, int k)
+        {
+            float value = out.head1[c][first + k];
+            drawTarget (value, slopes[c], depth, cycles);
+        };
+        for (int k = 0; k < count; ++k)
+        {
+            if (!(left[k] + step < kLength))
+                draw (0, k);
+            if constexpr (stereo)
+                if (right[k + 1] < right[k])
+                    draw (1, k);
+        }
+    }
+
+    const int last = first + count - 1;
+    constexpr int channels = stereo ? 2 : 1;
+    for (int c = 0; c < channels; ++c)
+    {
+        values[c] = out.head1[c][last];
+        if constexpr (twoHeads)
+        {
+            phases2[c] = out.phase2[c][last];
+            values2[c] = out.head2[c][last];
+        }
+    }
+    phases[0] = left[count];
+    if constexpr (stereo)
+        phases[1] = right[count];
+
+    // What does not move over the stretch holds its value.
+    for (int c = twoHeads ? channels : 0; c < 2; ++c)
+    {
+        fill (out.head2[c] + first, values2[c], count);
+        fill (out.phase2[c] + first, phases2[c], count);
+    }
+    if constexpr (!stereo)
+    {
+        fill (out.head1[1] + first, values[1], count);
+        fill (out.phase1[1] + first, phases[1], count);
+    }
+}
+
+template void ModulationSection::runTables<true, true> (int, int, float, double, double,
+                                                        const ModulationOutputs&) noexcept;
+template void ModulationSection::runTables<true, false> (int, int, float, double, double,
+                                                         const ModulationOutputs&) noexcept;
+template void ModulationSection::runTables<false, true> (int, int, float, double, double,
+                                                         const ModulationOutputs&) noexcept;
+template void ModulationSection::runTables<false, false> (int, int, float, double, double,
+                                                          const ModulationOutputs&) noexcept;
 
 Modulation ModulationSection::step (float xL, float xR, const ModulationControls& controls) noexcept
 {

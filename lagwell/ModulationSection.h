@@ -121,10 +121,25 @@ private:
     /** Aims the random ramp of one channel at a new target, reached at the end of the cycle now starting. */
     void drawTarget (float& value, float& slope, float depth, double cycles) noexcept;
 
+    /** Moves the envelope follower on by `count` samples and writes its amount for each. */
+    void followEnvelope (const float* xL, const float* xR, int count, float amount, float* out) noexcept;
+
     /** `run` for one layout: stereo or mono, one head or two. */
     template <bool stereo, bool twoHeads>
     void runWith (const float* xL, const float* xR, int count, const ModulationControls& controls,
                   const ModulationOutputs& out, double cycles) noexcept;
+
+    /** Samples the table shapes take at a time in `runTables`. */
+    static constexpr int kStretch = 64;
+
+    /** The oscillator over samples [first, first + count) of the outputs, count <= kStretch, for a table
+        shape with a finite depth, a phase that moves forwards by at most a quarter of a cycle a sample and a
+        stereo offset within half a cycle either way, where every wrap is a single cycle: the left phase
+        moves first, one sample after another, and everything that follows from it is then formed four
+        samples at a time, the same bits as the sample loop in `runWith` gives. */
+    template <bool stereo, bool twoHeads>
+    void runTables (int first, int count, float depth, double stereoOffset, double cycles,
+                    const ModulationOutputs& out) noexcept;
 
     const Waveforms& tables;
     const float* table;
@@ -179,6 +194,21 @@ inline void ModulationSection::runWith (const float* xL, const float* xR, int co
                                         const ModulationControls& controls, const ModulationOutputs& out,
                                         double cycles) noexcept
 {
+    followEnvelope (xL, xR, count, controls.envelope, out.envelope);
+
+    // The table shapes on settings in their usual ranges take the path that works four samples at a time.
+    const float depth = controls.depth;
+    const double stereoOffset = (static_cast<double> (controls.phase) - 0.5) * kTableLength;
+    if (!randomRamp && count >= 4 && std::isfinite (depth) && increment >= 0.0f &&
+        increment <= static_cast<float> (kTableLength / 4) &&
+        (!stereo || std::abs (stereoOffset) <= kTableLength / 2))
+    {
+        for (int first = 0; first < count; first += kStretch)
+            runTables<stereo, twoHeads> (first, std::min (kStretch, count - first), depth, stereoOffset,
+                                         cycles, out);
+        return;
+    }
+
     // Everything the loop reads or moves is held in locals, which the stores of its results cannot touch.
     struct Channel
     {
@@ -188,14 +218,8 @@ inline void ModulationSection::runWith (const float* xL, const float* xR, int co
     Channel right { phases[1], values[1], phases2[1], values2[1], slopes[1] };
 
     const float step = increment;
-    const float depth = controls.depth;
-    const float envelopeScale = 6.0f * controls.envelope;
-    const double stereoOffset = (static_cast<double> (controls.phase) - 0.5) * kTableLength;
     const bool ramp = randomRamp;
     const float* const shape = table;
-    float* const samples = ring.data();
-    float total = sum;
-    std::int64_t at = ringIndex;
 
     const auto headValue = [&] (Channel& channel)
     {
@@ -214,16 +238,6 @@ inline void ModulationSection::runWith (const float* xL, const float* xR, int co
 
     for (int j = 0; j < count; ++j)
     {
-        // The moving sum is never recomputed, so a sample that is not finite would hold it at NaN for good.
-        const float level = std::abs (xL[j] + xR[j]);
-        const float a = std::isfinite (level) ? level : 0.0f;
-        if (at < 0 || at >= kEnvelopeLength)
-            at = 0;
-        total = total - samples[at] + a;
-        samples[at] = a;
-        ++at;
-        out.envelope[j] = std::min (1.0f, envelopeScale * (total / static_cast<float> (kEnvelopeLength)));
-
         headValue (left);
         if constexpr (stereo)
             headValue (right);
@@ -262,8 +276,6 @@ inline void ModulationSection::runWith (const float* xL, const float* xR, int co
         out.phase2[1][j] = right.phase2;
     }
 
-    sum = total;
-    ringIndex = at;
     for (auto [c, channel] : { std::pair { 0, left }, std::pair { 1, right } })
     {
         phases[c] = channel.phase;

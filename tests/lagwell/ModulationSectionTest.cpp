@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 #include <string>
@@ -276,6 +278,110 @@ TEST (ModulationSection, PhasesStayInTheTableForAnySettings)
                 }
             }
         }
+}
+
+// Stretches of samples take a path of their own for the table shapes, single steps the sample-by-sample one.
+// Both give the same bits and draw the same targets at the same samples, and leave the same values, slopes
+// and draws behind, which a later switch to the random ramp carries on from.
+TEST (ModulationSection, RunOverStretchesGivesTheBitsOfSingleSteps)
+{
+    struct Row
+    {
+        float shape, speed, phase, depth;
+    };
+    // Speeds past 1 pass a cycle every few hundred samples, or every few; an offset of a whole half cycle
+    // either way is the edge of the stereo range, and with none both channels draw at the same samples.
+    const Row rows[] {
+        { 0.0f, 0.6f, 0.75f, 1.0f }, { 1.0f / 6.0f, 1.5f, 0.0f, 0.8f }, { 2.0f / 6.0f, 1.9f, 1.0f, -5.0f },
+        { 0.5f, 1.2f, 0.3f, 1e30f }, { 4.0f / 6.0f, 2.2f, 0.9f, 0.5f }, { 0.0f, 1.7f, 0.5f, kInf },
+        { 0.0f, 2.6f, 0.6f, 1.0f },  { 0.0f, 1.6f, 1.5f, 1.0f },        { 1.0f / 6.0f, 1.8f, 0.5f, 1.0f },
+    };
+    const auto bits = [] (float x) { return std::bit_cast<std::uint32_t> (x); };
+    const auto expectSame = [&bits] (const Modulation& a, const Modulation& b)
+    {
+        for (int c = 0; c < 2; ++c)
+        {
+            ASSERT_EQ (bits (a.head1[c]), bits (b.head1[c])) << c;
+            ASSERT_EQ (bits (a.head2[c]), bits (b.head2[c])) << c;
+            ASSERT_EQ (bits (a.phase1[c]), bits (b.phase1[c])) << c;
+            ASSERT_EQ (bits (a.phase2[c]), bits (b.phase2[c])) << c;
+        }
+        ASSERT_EQ (bits (a.envelope), bits (b.envelope));
+    };
+
+    std::vector<float> xL (ModulationSection::kEnvelopeLength + 3000);
+    std::vector<float> xR (xL.size());
+    std::uint32_t noise = 1;
+    for (std::size_t i = 0; i < xL.size(); ++i)
+    {
+        noise = noise * 1664525u + 1013904223u;
+        xL[i] = static_cast<float> (noise >> 8) * 0x1p-24f - 0.5f;
+        xR[i] = i % 1000 == 7 ? kNan : 0.5f * xL[i];
+    }
+
+    for (const bool stereo : { true, false })
+        for (const bool twoHeads : { true, false })
+            for (const auto& row : rows)
+            {
+                SCOPED_TRACE (std::to_string (row.shape) + " " + std::to_string (row.speed) + " " +
+                              std::to_string (row.depth) + (stereo ? " stereo" : " mono") +
+                              (twoHeads ? " two heads" : " one head"));
+                ModulationSection stepped (Waveforms::shared(), 11);
+                ModulationSection stretched (Waveforms::shared(), 11);
+                stepped.selectShape (row.shape);
+                stretched.selectShape (row.shape);
+                auto controls = controlsAt (row.speed, row.depth);
+                controls.phase = row.phase;
+                controls.stereo = stereo;
+                controls.twoHeads = twoHeads;
+                controls.envelope = 0.7f;
+
+                std::vector<Modulation> runs (xL.size());
+                // Stretches of 1 to 82 samples, so some span more than one of the section's own.
+                std::size_t at = 0;
+                for (int n = 1; at < xL.size(); n = n % 70 + 13)
+                {
+                    const int count = static_cast<int> (
+                        std::min<std::size_t> (static_cast<std::size_t> (n), xL.size() - at));
+                    float scratch[9][96];
+                    const ModulationOutputs out { { scratch[0], scratch[1] },
+                                                  { scratch[2], scratch[3] },
+                                                  { scratch[4], scratch[5] },
+                                                  { scratch[6], scratch[7] },
+                                                  scratch[8] };
+                    stretched.run (xL.data() + at, (stereo ? xR : xL).data() + at, count, controls, out);
+                    for (int j = 0; j < count; ++j)
+                    {
+                        auto& m = runs[at + static_cast<std::size_t> (j)];
+                        for (int c = 0; c < 2; ++c)
+                        {
+                            m.head1[c] = scratch[c][j];
+                            m.head2[c] = scratch[2 + c][j];
+                            m.phase1[c] = scratch[4 + c][j];
+                            m.phase2[c] = scratch[6 + c][j];
+                        }
+                        m.envelope = scratch[8][j];
+                    }
+                    at += static_cast<std::size_t> (count);
+                }
+                for (std::size_t i = 0; i < xL.size(); ++i)
+                {
+                    SCOPED_TRACE (i);
+                    expectSame (stepped.step (xL[i], (stereo ? xR : xL)[i], controls), runs[i]);
+                    if (testing::Test::HasFatalFailure())
+                        return;
+                }
+
+                stepped.selectShape (1.0f);
+                stretched.selectShape (1.0f);
+                for (int i = 0; i < 2000; ++i)
+                {
+                    SCOPED_TRACE ("random ramp " + std::to_string (i));
+                    expectSame (stepped.step (0.1f, 0.1f, controls), stretched.step (0.1f, 0.1f, controls));
+                    if (testing::Test::HasFatalFailure())
+                        return;
+                }
+            }
 }
 
 TEST (RandomSource, DrawsRepeatablyAndUniformlyFromZeroTo2To31)
