@@ -57,6 +57,13 @@ Float4 lookUp (const float* table, Float4 phases, float depth) noexcept
            depth;
 }
 
+/** The same for the triangle, worked out with the table's own formula: no memory to wait for. */
+Float4 triangleAt (Float4 phases, float depth) noexcept
+{
+    const Int4 at = __builtin_convertvector(phases, Int4) & static_cast<std::int32_t> (Waveforms::kMask);
+    return Waveforms::triangleEntry (__builtin_convertvector(at, Float4)) * depth;
+}
+
 /** The head-2 phases for four phases in 0 <= phase < N, in single precision. For such a phase the double
     form's difference is exact, and its sum rounds to the float the single-precision sum rounds to (so it
     does for every float phase in the table), so both give the same bits; a sum that rounds up to N starts
@@ -232,6 +239,9 @@ void ModulationSection::runTables (int first, int count, float depth, double ste
     right[0] = phases[1];
 
     const float* const shape = table;
+    const bool triangle = table == tables.triangle();
+    const auto entries = [&] (Float4 at)
+    { return triangle ? triangleAt (at, depth) : lookUp (shape, at, depth); };
     Int4 fell {};
     const auto fourSamples = [&] (auto whole, int j)
     {
@@ -239,12 +249,12 @@ void ModulationSection::runTables (int first, int count, float depth, double ste
         const int lanes = allFour ? 4 : count - j;
         const Float4 leftBefore = load (left + j);
         const Float4 leftAfter = load (left + j + 1);
-        store (out.head1[0] + first + j, lookUp (shape, leftBefore, depth), lanes);
+        store (out.head1[0] + first + j, entries (leftBefore), lanes);
         store (out.phase1[0] + first + j, leftAfter, lanes);
         if constexpr (twoHeads)
         {
             const Float4 second = halfCycleOnFour (leftAfter);
-            store (out.head2[0] + first + j, lookUp (shape, second, depth), lanes);
+            store (out.head2[0] + first + j, entries (second), lanes);
             store (out.phase2[0] + first + j, second, lanes);
         }
 
@@ -259,12 +269,12 @@ void ModulationSection::runTables (int first, int count, float depth, double ste
                 fell |= rightAfter < rightBefore;
             else
                 fell |= (rightAfter < rightBefore) & (Int4 { 0, 1, 2, 3 } < lanes);
-            store (out.head1[1] + first + j, lookUp (shape, rightBefore, depth), lanes);
+            store (out.head1[1] + first + j, entries (rightBefore), lanes);
             store (out.phase1[1] + first + j, rightAfter, lanes);
             if constexpr (twoHeads)
             {
                 const Float4 second = halfCycleOnFour (rightAfter);
-                store (out.head2[1] + first + j, lookUp (shape, second, depth), lanes);
+                store (out.head2[1] + first + j, entries (second), lanes);
                 store (out.phase2[1] + first + j, second, lanes);
             }
         }
