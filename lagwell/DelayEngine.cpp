@@ -186,6 +186,18 @@ inline Float4 readFour (const float* line, std::int64_t at, const float* offsets
     const Float4 c2 = yBefore - y0 + c1 - c3;
     return ((c3 * x + c2) * x + c1) * x + y0;
 }
+/** Whether two sets of controls would move the modulation alike: every value the same to the bit. */
+bool sameControls (const ModulationControls& a, const ModulationControls& b) noexcept
+{
+    const auto same = [] (float x, float y)
+    { return std::bit_cast<std::uint32_t> (x) == std::bit_cast<std::uint32_t> (y); };
+    return same (a.speed, b.speed) && same (a.depth, b.depth) && same (a.phase, b.phase) &&
+           same (a.envelope, b.envelope) && a.tempoLock == b.tempoLock && a.twoHeads == b.twoHeads &&
+           a.stereo == b.stereo &&
+           std::bit_cast<std::uint64_t> (a.sampleRate) == std::bit_cast<std::uint64_t> (b.sampleRate) &&
+           same (a.beatsPerSecond, b.beatsPerSecond);
+}
+
 } // namespace
 
 DelayEngine::DelayEngine (std::uint64_t seed)
@@ -363,8 +375,19 @@ void DelayEngine::prepareStretch (const float* const* inputs, int first, int cou
         }
     };
 
-    // Samples [from, to) with settings that hold over them: the gains, the modulation and the base delay.
-    const auto prepareSamples = [&] (int from, int to, bool addRamps)
+    const auto modulate = [&] (int from, int to, const ModulationControls& held)
+    {
+        const ModulationOutputs out { { s.heads[0] + from, s.heads[1] + from },
+                                      { s.heads[2] + from, s.heads[3] + from },
+                                      { s.phases[0] + from, s.phases[1] + from },
+                                      { s.phases[2] + from, s.phases[3] + from },
+                                      s.envelope + from };
+        modulator.run (s.x[0] + from, s.x[1] + from, to - from, held, out);
+    };
+
+    // Samples [from, to) with settings that hold over them: the gains, the base delay and, unless the caller
+    // runs it, the modulation.
+    const auto prepareSamples = [&] (int from, int to, bool addRamps, bool modulated)
     {
         takeSmoothed (from, to);
         for (int j = from; j < to; ++j)
@@ -376,12 +399,8 @@ void DelayEngine::prepareStretch (const float* const* inputs, int first, int cou
             inPeak[0] = std::max (inPeak[0], std::abs (xL));
             inPeak[1] = std::max (inPeak[1], std::abs (xR));
         }
-        const ModulationOutputs out { { s.heads[0] + from, s.heads[1] + from },
-                                      { s.heads[2] + from, s.heads[3] + from },
-                                      { s.phases[0] + from, s.phases[1] + from },
-                                      { s.phases[2] + from, s.phases[3] + from },
-                                      s.envelope + from };
-        modulator.run (s.x[0] + from, s.x[1] + from, to - from, controls, out);
+        if (modulated)
+            modulate (from, to, controls);
         const auto baseFor = [fs = block.sampleRate] (float time) { return baseDelayFor (time, fs); };
         int j = from;
 
@@ -407,15 +426,27 @@ void DelayEngine::prepareStretch (const float* const* inputs, int first, int cou
     if (block.rampsMove)
     {
         for (int j = 0; j < count; ++j)
-            prepareSamples (j, j + 1, true);
+            prepareSamples (j, j + 1, true, true);
+    }
+    else if (first == 0 && count > 1)
+    {
+        // The modulation takes the block's first sample with the rest when its controls come out the same.
+        prepareSamples (0, 1, true, false);
+        const ModulationControls atFirst = controls;
+        prepareSamples (1, count, false, false);
+        if (sameControls (atFirst, controls))
+        {
+            modulate (0, count, controls);
+        }
+        else
+        {
+            modulate (0, 1, atFirst);
+            modulate (1, count, controls);
+        }
     }
     else
     {
-        const int held = first == 0 ? 1 : 0;
-        if (held > 0 && count > 0)
-            prepareSamples (0, 1, true);
-        if (count > held)
-            prepareSamples (held, count, false);
+        prepareSamples (0, count, first == 0, true);
     }
 
     constexpr auto kLine = static_cast<float> (kLineLength);
