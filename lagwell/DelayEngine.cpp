@@ -543,24 +543,39 @@ void DelayEngine::readStretch (int from, int to, bool twoHeads) noexcept
     for (int c = 0; c < numUsed; ++c)
     {
         const float* const line = channelState[static_cast<std::size_t> (c)].line.data();
-        alignas (16) float second[kStretch];
-        for (int head = 0; head < (twoHeads ? 2 : 1); ++head)
+        const float* const first = s.offsets[c];
+        const float* const second = s.offsets[2 + c];
+        float* const out = s.delayed[c];
+        int j = from;
+        if (twoHeads)
         {
-            const float* const offsets = s.offsets[2 * head + c];
-            float* const out = head == 0 ? s.delayed[c] : second;
-            int j = from;
             for (; j + 4 <= to; j += 4)
             {
-                const Float4 y = readFour (line, (stretchWrite + j) & kLineMask, offsets + j);
+                const auto at = (stretchWrite + j) & kLineMask;
+                Float4 w1, w2;
+                std::memcpy (&w1, s.weights[c] + j, sizeof (w1));
+                std::memcpy (&w2, s.weights[2 + c] + j, sizeof (w2));
+                const Float4 y =
+                    0.5f * (readFour (line, at, first + j) * w1 + readFour (line, at, second + j) * w2);
                 std::memcpy (out + j, &y, sizeof (y));
             }
             for (; j < to; ++j)
-                out[j] = readInterpolated (line, (stretchWrite + j) & kLineMask, offsets[j]);
+            {
+                const auto at = (stretchWrite + j) & kLineMask;
+                out[j] = 0.5f * (readInterpolated (line, at, first[j]) * s.weights[c][j] +
+                                 readInterpolated (line, at, second[j]) * s.weights[2 + c][j]);
+            }
         }
-        if (twoHeads)
-            for (int j = from; j < to; ++j)
-                s.delayed[c][j] =
-                    0.5f * (s.delayed[c][j] * s.weights[c][j] + second[j] * s.weights[2 + c][j]);
+        else
+        {
+            for (; j + 4 <= to; j += 4)
+            {
+                const Float4 y = readFour (line, (stretchWrite + j) & kLineMask, first + j);
+                std::memcpy (out + j, &y, sizeof (y));
+            }
+            for (; j < to; ++j)
+                out[j] = readInterpolated (line, (stretchWrite + j) & kLineMask, first[j]);
+        }
     }
 }
 
