@@ -106,6 +106,22 @@ BiquadPair::Coefficients highpassFor (double h, double fs) noexcept
 using zt::Float4;
 using Int4 = std::int32_t __attribute__ ((vector_size (16)));
 
+/** Each lane's peak raised to the level of its value. A value that is not a number never wins, so lanes that
+    keep the peaks of their own samples, taken together by `peakOf`, give the peak taken sample by sample. */
+inline Float4 raisedPeaks (Float4 peaks, Float4 values) noexcept
+{
+    const Float4 level = std::bit_cast<Float4> (std::bit_cast<Int4> (values) & 0x7fffffff);
+    return peaks < level ? level : peaks;
+}
+
+/** A peak raised to the lanes' peaks. */
+inline float peakOf (float peak, Float4 peaks) noexcept
+{
+    for (int k = 0; k < 4; ++k)
+        peak = std::max (peak, peaks[k]);
+    return peak;
+}
+
 /** Whether any lane of a comparison's result is true. */
 inline bool anyLane (Int4 mask) noexcept
 {
@@ -390,7 +406,24 @@ void DelayEngine::prepareStretch (const float* const* inputs, int first, int cou
     const auto prepareSamples = [&] (int from, int to, bool addRamps, bool modulated)
     {
         takeSmoothed (from, to);
-        for (int j = from; j < to; ++j)
+        Float4 peaksLeft = Float4 {} + inPeak[0];
+        Float4 peaksRight = Float4 {} + inPeak[1];
+        int j = from;
+        for (; j + 4 <= to; j += 4)
+        {
+            Float4 xL, xR;
+            std::memcpy (&xL, left + j, sizeof (xL));
+            std::memcpy (&xR, right + j, sizeof (xR));
+            xL *= inGain;
+            xR = stereo ? xR * inGain : xL;
+            std::memcpy (s.x[0] + j, &xL, sizeof (xL));
+            std::memcpy (s.x[1] + j, &xR, sizeof (xR));
+            peaksLeft = raisedPeaks (peaksLeft, xL);
+            peaksRight = raisedPeaks (peaksRight, xR);
+        }
+        inPeak[0] = peakOf (inPeak[0], peaksLeft);
+        inPeak[1] = peakOf (inPeak[1], peaksRight);
+        for (; j < to; ++j)
         {
             const float xL = left[j] * inGain;
             const float xR = stereo ? right[j] * inGain : xL;
@@ -402,7 +435,7 @@ void DelayEngine::prepareStretch (const float* const* inputs, int first, int cou
         if (modulated)
             modulate (from, to, controls);
         const auto baseFor = [fs = block.sampleRate] (float time) { return baseDelayFor (time, fs); };
-        int j = from;
+        j = from;
 
         // Without a glide, "time" stays as it is unless the stored value turns out not to be a number: adding
         // a step of +0 keeps a finite value other than -0, and the glide's end test then holds.
@@ -515,23 +548,30 @@ int DelayEngine::clearReads (int from, int count, int numUsed, bool twoHeads) co
             nearest[static_cast<std::size_t> (r)] = static_cast<float> (r + 3);
         return nearest;
     }();
+    const auto used = [numUsed, twoHeads] (int h) { return (h & 1) < numUsed && (h < 2 || twoHeads); };
     const int length = count - from;
-    for (int r = 0; r < length; r += 4)
+    int r = 0;
+    for (; r + 4 <= length; r += 4)
     {
         Float4 nearest;
         std::memcpy (&nearest, kNearest.data() + r, sizeof (nearest));
         Int4 reach {};
         for (int h = 0; h < 4; ++h)
-            if ((h & 1) < numUsed && (h < 2 || twoHeads))
+            if (used (h))
             {
                 Float4 o;
                 std::memcpy (&o, stretch.offsets[h] + from + r, sizeof (o));
                 reach |= !(o >= nearest);
             }
-        for (int k = 0; k < 4; ++k)
-            if (reach[k] != 0)
-                return std::max (1, std::min (r + k, length));
+        if (anyLane (reach)) [[unlikely]]
+            for (int k = 0; k < 4; ++k)
+                if (reach[k] != 0)
+                    return std::max (1, r + k);
     }
+    for (; r < length; ++r)
+        for (int h = 0; h < 4; ++h)
+            if (used (h) && !(stretch.offsets[h][from + r] >= kNearest[static_cast<std::size_t> (r)]))
+                return std::max (1, r);
     return length;
 }
 
@@ -723,8 +763,6 @@ void DelayEngine::loopStretch (int count) noexcept
 void DelayEngine::mixStretch (float* const* outputs, int first, int count, int numUsed,
                               float* outPeak) noexcept
 {
-    // Each lane keeps the peak of its own samples; a sample that is not a number never wins, so the lanes'
-    // peaks taken together are the peak taken sample by sample.
     const auto& s = stretch;
     const int fours = count & ~3;
     for (int c = 0; c < numUsed; ++c)
@@ -740,12 +778,9 @@ void DelayEngine::mixStretch (float* const* outputs, int first, int count, int n
             std::memcpy (&delayed, s.delayed[c] + j, sizeof (delayed));
             const Float4 y = gain * ((1.0f - wet) * x + wet * delayed);
             std::memcpy (out + j, &y, sizeof (y));
-            const Float4 level = std::bit_cast<Float4> (std::bit_cast<Int4> (y) & 0x7fffffff);
-            peaks = peaks < level ? level : peaks;
+            peaks = raisedPeaks (peaks, y);
         }
-        float peak = outPeak[c];
-        for (int k = 0; k < 4; ++k)
-            peak = std::max (peak, peaks[k]);
+        float peak = peakOf (outPeak[c], peaks);
         for (int j = fours; j < count; ++j)
         {
             const float y = s.outGain[j] * ((1.0f - s.wet[j]) * s.x[c][j] + s.wet[j] * s.delayed[c][j]);
