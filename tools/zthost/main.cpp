@@ -20,6 +20,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <memory>
 #include <optional>
 #include <regex>
 #include <span>
@@ -899,13 +900,34 @@ int torture (Formats& formats, const Options& options)
     return 0;
 }
 
+/** Destroys an instance on the message thread, as hosts do, and waits for it. The framework's hosting
+    delivers an instance's parameter and restart callbacks on that thread, and taking the instance apart on
+    another thread while one is delivered corrupts the host's own memory. */
+struct DestroyedOnMessageThread
+{
+    void operator() (juce::AudioPluginInstance* instance) const
+    {
+        juce::WaitableEvent destroyed;
+        juce::MessageManager::callAsync (
+            [instance, &destroyed]
+            {
+                delete instance;
+                destroyed.signal();
+            });
+        destroyed.wait();
+    }
+};
+
 /** One instance's life on the host's thread: created, given stereo, prepared, played for a few blocks that
     carry parameter changes the plug-in reports back from its audio thread (MIDI notes for a plug-in that
-    takes them, the host's automation otherwise), saved, now and then restored, and destroyed. */
+    takes them, the host's automation otherwise), saved, now and then restored, and destroyed on the message
+    thread. */
 void liveOnce (Formats& formats, const juce::PluginDescription& description, int cycle)
 {
     juce::String error;
-    auto instance = formats.manager.createPluginInstance (description, kSampleRate, kBlockSize, error);
+    const std::unique_ptr<juce::AudioPluginInstance, DestroyedOnMessageThread> instance {
+        formats.manager.createPluginInstance (description, kSampleRate, kBlockSize, error).release()
+    };
     if (instance == nullptr)
         throw HostError { "cannot create an instance: " + (error.isNotEmpty() ? error : "no reason given") };
     juce::AudioProcessor::BusesLayout stereo;
