@@ -247,16 +247,20 @@ void ModulationSection::runTables (int first, int count, float depth, double ste
     {
         constexpr bool allFour = decltype (whole)::value;
         const int lanes = allFour ? 4 : count - j;
-        const Float4 leftBefore = load (left + j);
-        const Float4 leftAfter = load (left + j + 1);
-        store (out.head1[0] + first + j, entries (leftBefore), lanes);
-        store (out.phase1[0] + first + j, leftAfter, lanes);
-        if constexpr (twoHeads)
+        // A channel's head values from the phases its samples start from, and the phases they leave.
+        const auto heads = [&] (int c, Float4 before, Float4 after)
         {
-            const Float4 second = halfCycleOnFour (leftAfter);
-            store (out.head2[0] + first + j, entries (second), lanes);
-            store (out.phase2[0] + first + j, second, lanes);
-        }
+            store (out.head1[c] + first + j, entries (before), lanes);
+            store (out.phase1[c] + first + j, after, lanes);
+            if constexpr (twoHeads)
+            {
+                const Float4 second = halfCycleOnFour (after);
+                store (out.head2[c] + first + j, entries (second), lanes);
+                store (out.phase2[c] + first + j, second, lanes);
+            }
+        };
+        const Float4 leftBefore = load (left + j);
+        heads (0, leftBefore, load (left + j + 1));
 
         if constexpr (stereo)
         {
@@ -269,14 +273,7 @@ void ModulationSection::runTables (int first, int count, float depth, double ste
                 fell |= rightAfter < rightBefore;
             else
                 fell |= (rightAfter < rightBefore) & (Int4 { 0, 1, 2, 3 } < lanes);
-            store (out.head1[1] + first + j, entries (rightBefore), lanes);
-            store (out.phase1[1] + first + j, rightAfter, lanes);
-            if constexpr (twoHeads)
-            {
-                const Float4 second = halfCycleOnFour (rightAfter);
-                store (out.head2[1] + first + j, entries (second), lanes);
-                store (out.phase2[1] + first + j, second, lanes);
-            }
+            heads (1, rightBefore, rightAfter);
         }
     };
     int formed = 0;
