@@ -223,6 +223,28 @@ struct Formats
     }
 };
 
+/** A fresh instance of the plug-in through the framework's hosting. */
+std::unique_ptr<juce::AudioPluginInstance> newInstance (Formats& formats,
+                                                        const juce::PluginDescription& description)
+{
+    juce::String error;
+    auto instance = formats.manager.createPluginInstance (description, kSampleRate, kBlockSize, error);
+    if (instance == nullptr)
+        throw HostError { "cannot create an instance: " + (error.isNotEmpty() ? error : "no reason given") };
+    return instance;
+}
+
+/** Gives an instance stereo in and stereo out and prepares it to play. */
+void prepareStereo (juce::AudioPluginInstance& instance)
+{
+    juce::AudioProcessor::BusesLayout stereo;
+    stereo.inputBuses.add (juce::AudioChannelSet::stereo());
+    stereo.outputBuses.add (juce::AudioChannelSet::stereo());
+    if (!instance.setBusesLayout (stereo))
+        throw HostError { "the plug-in does not accept stereo in, stereo out" };
+    instance.prepareToPlay (kSampleRate, kBlockSize);
+}
+
 std::optional<juce::PluginDescription> firstOf (juce::AudioPluginFormat& format,
                                                 const juce::String& fileOrUri)
 {
@@ -531,19 +553,8 @@ private:
 
     void createInstance()
     {
-        juce::String error;
-        instance = formats.manager.createPluginInstance (description, kSampleRate, kBlockSize, error);
-        if (instance == nullptr)
-            throw HostError { "cannot create an instance: " +
-                              (error.isNotEmpty() ? error : "no reason given") };
-
-        juce::AudioProcessor::BusesLayout stereo;
-        stereo.inputBuses.add (juce::AudioChannelSet::stereo());
-        stereo.outputBuses.add (juce::AudioChannelSet::stereo());
-        if (!instance->setBusesLayout (stereo))
-            throw HostError { "the plug-in does not accept stereo in, stereo out" };
-
-        instance->prepareToPlay (kSampleRate, kBlockSize);
+        instance = newInstance (formats, description);
+        prepareStereo (*instance);
         instance->addListener (&observer);
         buffer.setSize (kNumChannels, kBlockSize);
     }
@@ -871,14 +882,7 @@ int torture (Formats& formats, const Options& options)
     const auto description = findPlugin (formats, options.target);
     zt::torture::Subject subject;
     subject.create = [&formats, &description]() -> std::unique_ptr<juce::AudioProcessor>
-    {
-        juce::String error;
-        auto instance = formats.manager.createPluginInstance (description, kSampleRate, kBlockSize, error);
-        if (instance == nullptr)
-            throw HostError { "cannot create an instance: " +
-                              (error.isNotEmpty() ? error : "no reason given") };
-        return instance;
-    };
+    { return newInstance (formats, description); };
     subject.meters = [] (juce::AudioProcessor&) { return std::array<float, 4> {}; };
     subject.hostedThroughFormat = true;
 
@@ -924,18 +928,10 @@ struct DestroyedOnMessageThread
     thread. */
 void liveOnce (Formats& formats, const juce::PluginDescription& description, int cycle)
 {
-    juce::String error;
     const std::unique_ptr<juce::AudioPluginInstance, DestroyedOnMessageThread> instance {
-        formats.manager.createPluginInstance (description, kSampleRate, kBlockSize, error).release()
+        newInstance (formats, description).release()
     };
-    if (instance == nullptr)
-        throw HostError { "cannot create an instance: " + (error.isNotEmpty() ? error : "no reason given") };
-    juce::AudioProcessor::BusesLayout stereo;
-    stereo.inputBuses.add (juce::AudioChannelSet::stereo());
-    stereo.outputBuses.add (juce::AudioChannelSet::stereo());
-    if (!instance->setBusesLayout (stereo))
-        throw HostError { "the plug-in does not accept stereo in, stereo out" };
-    instance->prepareToPlay (kSampleRate, kBlockSize);
+    prepareStereo (*instance);
 
     const auto parameters = automatableParameters (*instance);
     juce::AudioBuffer<float> buffer (kNumChannels, kBlockSize);
