@@ -41,7 +41,7 @@ void zeroUnlessFinite (float test, std::initializer_list<float*> values) noexcep
 /** The same for each lane on its own. */
 void zeroUnlessFinite (zt::Float4 test, std::initializer_list<zt::Float4*> values) noexcept
 {
-    using Int4 = std::int32_t __attribute__ ((vector_size (16)));
+    using zt::Int4;
     const Int4 magnitude = std::bit_cast<Int4> (test) & 0x7fffffff;
     const Int4 finite = magnitude < 0x7f800000;
     for (zt::Float4* value : values)
@@ -66,27 +66,6 @@ void saturate (const float* e, float* out, int count) noexcept
         const zt::Float4 kept = r == r ? r : zt::Float4 {} + kRecordOffset;
         std::memcpy (out + j, &kept, sizeof (kept));
     }
-}
-
-/** The peak `peak` becomes over n samples taken one by one with std::max (peak, |x|), four at a time. The
-    order does not matter: a NaN sample never wins, and a NaN peak stays NaN whatever follows. */
-float peakOf (const float* x, std::size_t n, float peak) noexcept
-{
-    using Int4 = std::int32_t __attribute__ ((vector_size (16)));
-    zt::Float4 lanes = zt::Float4 {} + peak;
-    std::size_t j = 0;
-    for (; j + 4 <= n; j += 4)
-    {
-        zt::Float4 v;
-        std::memcpy (&v, x + j, sizeof (v));
-        const auto magnitude = std::bit_cast<zt::Float4> (std::bit_cast<Int4> (v) & 0x7fffffff);
-        lanes = lanes < magnitude ? magnitude : lanes;
-    }
-    for (int lane = 0; lane < 4; ++lane)
-        peak = std::max (peak, lanes[lane]);
-    for (; j < n; ++j)
-        peak = std::max (peak, std::abs (x[j]));
-    return peak;
 }
 
 /** Above this "filterfreq" (a cutoff of about 14.2 kHz) the recordings bypass the low-pass. */
@@ -416,8 +395,8 @@ void GrainEngine::process (float* const* channels, int numInputs, int numOutputs
             inL[j] = (in0 != nullptr ? in0[i] : 0.0f) * inGain;
             inR[j] = in1 != nullptr ? in1[i] * inGain : inL[j];
         }
-        inPeak[0] = peakOf (inL, k, inPeak[0]);
-        inPeak[1] = peakOf (inR, k, inPeak[1]);
+        inPeak[0] = zt::peakOf (inPeak[0], inL, k);
+        inPeak[1] = zt::peakOf (inPeak[1], inR, k);
 
         // Both recordings' filters side by side; with one input the right lane's result is not kept.
         const auto lanes = [] (float l, float r) { return zt::Float4 { l, r, 0.0f, 0.0f }; };
@@ -464,8 +443,8 @@ void GrainEngine::process (float* const* channels, int numInputs, int numOutputs
             std::copy_n (outL, k, out0 + from);
         if (out1 != nullptr)
             std::copy_n (outR, k, out1 + from);
-        outPeak[0] = peakOf (outL, k, outPeak[0]);
-        outPeak[1] = peakOf (outR, k, outPeak[1]);
+        outPeak[0] = zt::peakOf (outPeak[0], outL, k);
+        outPeak[1] = zt::peakOf (outPeak[1], outR, k);
 
         writeIndex = (writeIndex + count) & kRingMask;
         counter += count;

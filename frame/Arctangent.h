@@ -1,18 +1,15 @@
 #pragma once
 
+#include "frame/Lanes.h"
+
 #include <bit>
 #include <cstddef>
 #include <cstdint>
 
 namespace zt
 {
-/** Four floats worked on together; each lane rounds exactly as a single float would. */
-using Float4 = float __attribute__ ((vector_size (16)));
-
 namespace arctangentDetail
 {
-using Int4 = std::int32_t __attribute__ ((vector_size (16)));
-
 inline constexpr float kAtanHi[] { 4.6364760399e-01f, 7.8539812565e-01f, 9.8279368877e-01f,
                                    1.5707962513e+00f };
 inline constexpr float kAtanLo[] { 5.0121582440e-09f, 3.7748947079e-08f, 3.4473217170e-08f,

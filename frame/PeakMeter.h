@@ -1,6 +1,12 @@
 #pragma once
 
+#include "frame/Lanes.h"
+
+#include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstddef>
+#include <cstring>
 
 namespace zt
 {
@@ -9,5 +15,38 @@ namespace zt
 inline float decayedPeak (float peak, float decay) noexcept
 {
     return std::isfinite (peak) ? peak * decay : 0.0f;
+}
+/** Each lane's peak raised to the magnitude of its value. A value that is not a number never wins, so lanes
+    that keep the peaks of their own samples, taken together by `peakOf`, give exactly the peak that
+    std::max (peak, |x|) gives sample by sample. */
+inline Float4 raisedPeaks (Float4 peaks, Float4 values) noexcept
+{
+    const auto level = std::bit_cast<Float4> (std::bit_cast<Int4> (values) & 0x7fffffff);
+    return peaks < level ? level : peaks;
+}
+
+/** A peak raised to the lanes' peaks. */
+inline float peakOf (float peak, Float4 peaks) noexcept
+{
+    for (int lane = 0; lane < 4; ++lane)
+        peak = std::max (peak, peaks[lane]);
+    return peak;
+}
+
+/** A peak raised over n samples, four at a time. */
+inline float peakOf (float peak, const float* x, std::size_t n) noexcept
+{
+    Float4 lanes = Float4 {} + peak;
+    std::size_t j = 0;
+    for (; j + 4 <= n; j += 4)
+    {
+        Float4 v;
+        std::memcpy (&v, x + j, sizeof (v));
+        lanes = raisedPeaks (lanes, v);
+    }
+    peak = peakOf (peak, lanes);
+    for (; j < n; ++j)
+        peak = std::max (peak, std::abs (x[j]));
+    return peak;
 }
 } // namespace zt

@@ -104,23 +104,7 @@ BiquadPair::Coefficients highpassFor (double h, double fs) noexcept
 }
 
 using zt::Float4;
-using Int4 = std::int32_t __attribute__ ((vector_size (16)));
-
-/** Each lane's peak raised to the level of its value. A value that is not a number never wins, so lanes that
-    keep the peaks of their own samples, taken together by `peakOf`, give the peak taken sample by sample. */
-inline Float4 raisedPeaks (Float4 peaks, Float4 values) noexcept
-{
-    const Float4 level = std::bit_cast<Float4> (std::bit_cast<Int4> (values) & 0x7fffffff);
-    return peaks < level ? level : peaks;
-}
-
-/** A peak raised to the lanes' peaks. */
-inline float peakOf (float peak, Float4 peaks) noexcept
-{
-    for (int k = 0; k < 4; ++k)
-        peak = std::max (peak, peaks[k]);
-    return peak;
-}
+using zt::Int4;
 
 /** Whether any lane of a comparison's result is true. */
 inline bool anyLane (Int4 mask) noexcept
@@ -418,11 +402,11 @@ void DelayEngine::prepareStretch (const float* const* inputs, int first, int cou
             xR = stereo ? xR * inGain : xL;
             std::memcpy (s.x[0] + j, &xL, sizeof (xL));
             std::memcpy (s.x[1] + j, &xR, sizeof (xR));
-            peaksLeft = raisedPeaks (peaksLeft, xL);
-            peaksRight = raisedPeaks (peaksRight, xR);
+            peaksLeft = zt::raisedPeaks (peaksLeft, xL);
+            peaksRight = zt::raisedPeaks (peaksRight, xR);
         }
-        inPeak[0] = peakOf (inPeak[0], peaksLeft);
-        inPeak[1] = peakOf (inPeak[1], peaksRight);
+        inPeak[0] = zt::peakOf (inPeak[0], peaksLeft);
+        inPeak[1] = zt::peakOf (inPeak[1], peaksRight);
         for (; j < to; ++j)
         {
             const float xL = left[j] * inGain;
@@ -778,9 +762,9 @@ void DelayEngine::mixStretch (float* const* outputs, int first, int count, int n
             std::memcpy (&delayed, s.delayed[c] + j, sizeof (delayed));
             const Float4 y = gain * ((1.0f - wet) * x + wet * delayed);
             std::memcpy (out + j, &y, sizeof (y));
-            peaks = raisedPeaks (peaks, y);
+            peaks = zt::raisedPeaks (peaks, y);
         }
-        float peak = peakOf (outPeak[c], peaks);
+        float peak = zt::peakOf (outPeak[c], peaks);
         for (int j = fours; j < count; ++j)
         {
             const float y = s.outGain[j] * ((1.0f - s.wet[j]) * s.x[c][j] + s.wet[j] * s.delayed[c][j]);

@@ -13,7 +13,7 @@ namespace lagwell
 namespace
 {
 using zt::Float4;
-using Int4 = std::int32_t __attribute__ ((vector_size (16)));
+using zt::Int4;
 using Double2 = double __attribute__ ((vector_size (16)));
 using Double4 = double __attribute__ ((vector_size (32)));
 using Long2 = std::int64_t __attribute__ ((vector_size (16)));
