@@ -33,11 +33,11 @@ namespace zt::lv2
 {
 namespace
 {
-/** The largest piece of a block the processor is prepared for when the host names no limit; longer
-    blocks run through it in pieces. */
-constexpr int kDefaultPiece = 8192;
-/** The largest piece whatever the host offers, so a wild option cannot make us allocate wildly. */
+/** The largest piece of a block the processor is prepared for, whatever the host offers, so a wild option
+    cannot make us allocate wildly; longer blocks run through it in pieces. A host that names no limit gets
+    it too: a block the processor takes whole sounds as it does in every other format at that size. */
 constexpr int kLargestPiece = 65536;
+constexpr int kDefaultPiece = kLargestPiece;
 /** Short MIDI messages kept per block; more are dropped. */
 constexpr int kMaxMidiEvents = 512;
 /** Bytes of the processor's MIDI buffer: each message costs its position, its size and its bytes. */
@@ -115,6 +115,20 @@ struct MidiEvent
     int size = 0;
 };
 
+/** What the layer keeps of one input control. */
+struct Control
+{
+    /** The port value last taken into the store (or, after a restore, the one the port then held). */
+    std::atomic<float> taken { 0.0f };
+    /** The normalised value that port value became. */
+    std::atomic<float> takenAs { 0.0f };
+    /** The normalised value the last host port write put into the store. */
+    std::atomic<float> lastHost { 0.0f };
+};
+
+/** A normalised value no store entry holds after a restore: nothing the host wrote stands in the store. */
+constexpr float kNothingTaken = std::bit_cast<float> (0x7fc0dead);
+
 /** One plug-in instance as an LV2 host sees it: its ports, and the processor behind them. */
 class Instance final : public InstanceView
 {
@@ -144,8 +158,7 @@ public:
         layout.numParameters = static_cast<std::uint32_t> (count);
         ports.assign (layout.numPorts(), nullptr);
         ranges.resize (count);
-        lastPortValue.resize (count);
-        lastHost = std::make_unique<std::atomic<float>[]> (count);
+        controls = std::make_unique<Control[]> (count);
         for (size_t i = 0; i < count; ++i)
         {
             const auto* ranged = dynamic_cast<const juce::RangedAudioParameter*> (
@@ -154,8 +167,9 @@ public:
                 return false;
             ranges[i] = &ranged->getNormalisableRange();
             const auto stored = frame->getParameter (static_cast<int> (i));
-            lastHost[i].store (stored, std::memory_order_relaxed);
-            lastPortValue[i] = ranges[i]->convertFrom0to1 (stored);
+            controls[i].lastHost.store (stored, std::memory_order_relaxed);
+            controls[i].taken.store (ranges[i]->convertFrom0to1 (stored), std::memory_order_relaxed);
+            controls[i].takenAs.store (stored, std::memory_order_relaxed);
         }
 
         processor->setPlayHead (&playHead);
@@ -168,7 +182,7 @@ public:
 
     float lastHostValue (int index) const noexcept override
     {
-        return lastHost[static_cast<size_t> (index)].load (std::memory_order_relaxed);
+        return controls[static_cast<size_t> (index)].lastHost.load (std::memory_order_relaxed);
     }
 
     //==============================================================================
@@ -188,7 +202,7 @@ public:
     void run (std::uint32_t frames) noexcept
     {
         readEvents (frames);
-        applyControls();
+        takeControlChanges();
         processAudio (frames);
         writeControls();
     }
@@ -196,6 +210,8 @@ public:
     //==============================================================================
     LV2_State_Status save (LV2_State_Store_Function store, LV2_State_Handle handle)
     {
+        // A host may save with no run() since it last wrote a control: what it shows is what it saves.
+        takeControlChanges();
         juce::MemoryBlock chunk;
         processor->getStateInformation (chunk);
         return store (handle, urids.stateKey, chunk.getData(), chunk.getSize(), urids.atomChunk,
@@ -235,9 +251,17 @@ private:
         if (size > static_cast<size_t> (std::numeric_limits<int>::max()))
             return;
         processor->setStateInformation (data, static_cast<int> (size));
-        // The restored values win over whatever the host's ports hold now: the next run takes the
-        // ports' values as seen, and only a later change of a port applies.
-        adoptPorts.store (true, std::memory_order_release);
+        // The restored values win over what the host's ports hold now; a control the host writes from here
+        // on applies at the next run. A port not connected yet counts as showing the restored value.
+        for (size_t i = 0; i < ranges.size(); ++i)
+        {
+            const auto* port = controlIn (i);
+            const float value = port != nullptr && std::isfinite (*port)
+                                    ? *port
+                                    : ranges[i]->convertFrom0to1 (frame->getParameter (static_cast<int> (i)));
+            controls[i].taken.store (value, std::memory_order_relaxed);
+            controls[i].takenAs.store (kNothingTaken, std::memory_order_relaxed);
+        }
     }
 
     const float* controlIn (size_t i) const noexcept
@@ -245,22 +269,25 @@ private:
         return static_cast<const float*> (ports[layout.controlIn (static_cast<std::uint32_t> (i))]);
     }
 
-    /** A port value reaches the store only when the port changed since the last run, so a host that keeps
-        sending an old value never undoes what the editor, MIDI or a restore set since. */
-    void applyControls() noexcept
+    static bool sameBits (float a, float b) noexcept
     {
-        const bool adopt = adoptPorts.exchange (false, std::memory_order_acquire);
+        return std::bit_cast<std::uint32_t> (a) == std::bit_cast<std::uint32_t> (b);
+    }
+
+    /** Takes every input control the host changed since it was last taken into the store. A port value
+        reaches the store only when it changed, so a host that keeps sending an old value never undoes what
+        the editor, MIDI or a restore set since. run() and save() both call it, and a host may save beside a
+        run: both work on atomics and store the same value for the same port. */
+    void takeControlChanges() noexcept
+    {
         for (size_t i = 0; i < ranges.size(); ++i)
         {
             const auto* port = controlIn (i);
             if (port == nullptr)
                 continue;
             const float value = *port;
-            if (!std::isfinite (value) ||
-                std::bit_cast<std::uint32_t> (value) == std::bit_cast<std::uint32_t> (lastPortValue[i]))
-                continue;
-            lastPortValue[i] = value;
-            if (adopt)
+            auto& control = controls[i];
+            if (!std::isfinite (value) || sameBits (value, control.taken.load (std::memory_order_relaxed)))
                 continue;
 
             const auto index = static_cast<int> (i);
@@ -270,15 +297,25 @@ private:
                 ranges[i]->convertFrom0to1 (stored) == value ? stored : ranges[i]->convertTo0to1 (value);
             if (normalised != stored)
                 frame->setParameter (index, normalised);
-            lastHost[i].store (normalised, std::memory_order_relaxed);
+            control.taken.store (value, std::memory_order_relaxed);
+            control.takenAs.store (normalised, std::memory_order_relaxed);
+            control.lastHost.store (normalised, std::memory_order_relaxed);
         }
     }
 
+    /** Each output control shows the value the plug-in holds: exactly the host's own number while the store
+        holds what that number became, else the stored value in the port's units. */
     void writeControls() noexcept
     {
         for (size_t i = 0; i < ranges.size(); ++i)
             if (auto* port = static_cast<float*> (ports[layout.controlOut (static_cast<std::uint32_t> (i))]))
-                *port = ranges[i]->convertFrom0to1 (frame->getParameter (static_cast<int> (i)));
+            {
+                const auto& control = controls[i];
+                const float stored = frame->getParameter (static_cast<int> (i));
+                *port = sameBits (stored, control.takenAs.load (std::memory_order_relaxed))
+                            ? control.taken.load (std::memory_order_relaxed)
+                            : ranges[i]->convertFrom0to1 (stored);
+            }
     }
 
     void readEvents (std::uint32_t frames) noexcept
@@ -387,9 +424,7 @@ private:
 
     std::vector<void*> ports;
     std::vector<const juce::NormalisableRange<float>*> ranges;
-    std::vector<float> lastPortValue;
-    std::unique_ptr<std::atomic<float>[]> lastHost;
-    std::atomic<bool> adoptPorts { false };
+    std::unique_ptr<Control[]> controls;
 
     juce::AudioBuffer<float> scratch;
     juce::MidiBuffer midi;

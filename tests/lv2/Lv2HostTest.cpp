@@ -23,6 +23,7 @@
 #include <map>
 #include <optional>
 #include <ostream>
+#include <random>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -83,11 +84,19 @@ private:
 
 UriMap uriMap;
 
-/** Port indices and input defaults by symbol, as the bundle's dsp.ttl declares them. */
+/** Port indices, input defaults and ranges by symbol, as the bundle's dsp.ttl declares them. */
 struct PortTable
 {
+    /** An input control as a host offers it to its user. */
+    struct Range
+    {
+        float minimum = 0.0f, maximum = 1.0f;
+        bool whole = false; // a switch, a whole number or a named choice
+    };
+
     std::map<std::string, std::uint32_t> index;
     std::map<std::uint32_t, float> defaults;
+    std::map<std::string, Range> inputs;
     std::uint32_t count = 0;
 
     explicit PortTable (const std::string& bundle)
@@ -97,15 +106,25 @@ struct PortTable
         text << file.rdbuf();
         const auto turtle = text.str();
         static const std::regex port {
-            R"re(lv2:index (\d+) ;\s*lv2:symbol "([^"]+)" ;\s*lv2:name "[^"]*" ;\s*(lv2:default (\S+) ;)?)re"
+            R"re(lv2:index (\d+) ;\s*lv2:symbol "([^"]+)" ;\s*lv2:name "[^"]*" ;\s*(lv2:default (\S+) ;)?([^\]]*))re"
         };
+        static const std::regex minimum { R"re(lv2:minimum (\S+) ;)re" },
+            maximum { R"re(lv2:maximum (\S+) ;)re" };
         for (auto it = std::sregex_iterator (turtle.begin(), turtle.end(), port);
              it != std::sregex_iterator(); ++it)
         {
             const auto i = static_cast<std::uint32_t> (std::stoul ((*it)[1].str()));
             index[(*it)[2].str()] = i;
             if ((*it)[4].matched)
+            {
                 defaults[i] = std::stof ((*it)[4].str());
+                const auto rest = (*it)[5].str();
+                std::smatch low, high;
+                if (std::regex_search (rest, low, minimum) && std::regex_search (rest, high, maximum))
+                    inputs[(*it)[2].str()] = { std::stof (low[1].str()), std::stof (high[1].str()),
+                                               rest.find ("lv2:toggled") != std::string::npos ||
+                                                   rest.find ("lv2:integer") != std::string::npos };
+            }
             count = std::max (count, i + 1);
         }
     }
@@ -120,6 +139,8 @@ struct SavedState
         std::vector<std::uint8_t> bytes;
     };
     std::map<std::uint32_t, Value> values;
+    /** The host's input controls as it saved them beside the plug-in's values, by symbol. */
+    std::map<std::string, float> ports;
 
     static LV2_State_Status store (LV2_State_Handle h, std::uint32_t key, const void* value, size_t size,
                                    std::uint32_t type, std::uint32_t)
@@ -202,6 +223,13 @@ public:
 
     bool ok() const { return handle != nullptr; }
 
+    /** What a host does when it stops and starts the transport or changes its buffers. */
+    void restart()
+    {
+        descriptor->deactivate (handle);
+        descriptor->activate (handle);
+    }
+
     float& control (const std::string& symbol) { return controls.at (ports.index.at (symbol)); }
     float shown (const std::string& symbol) { return control (symbol + "_out"); }
 
@@ -259,12 +287,20 @@ public:
     {
         SavedState state;
         stateInterface()->save (handle, &SavedState::store, &state, 0, nullptr);
+        for (const auto& [symbol, range] : ports.inputs)
+            state.ports[symbol] = control (symbol);
         return state;
     }
 
-    LV2_State_Status restore (SavedState& state)
+    /** Restores the plug-in's values; a host that keeps its controls in the state (as lilv's hosts do)
+        then writes them to its ports as well. */
+    LV2_State_Status restore (SavedState& state, bool withPortValues = false)
     {
-        return stateInterface()->restore (handle, &SavedState::retrieve, &state, 0, nullptr);
+        const auto status = stateInterface()->restore (handle, &SavedState::retrieve, &state, 0, nullptr);
+        if (withPortValues)
+            for (const auto& [symbol, value] : state.ports)
+                control (symbol) = value;
+        return status;
     }
 
     LV2_Handle handle = nullptr;
@@ -424,6 +460,169 @@ TEST_P (Lv2Host, RunsEveryBlockSizeWithoutAllocatingWithOrWithoutABlockLimit)
     }
 }
 
+TEST_P (Lv2Host, StateSavedWithNoRunSinceTheHostWroteAControlHoldsWhatTheHostWrote)
+{
+    const auto& plugin = GetParam();
+    Lv2Instance source (plugin);
+    ASSERT_TRUE (source.ok());
+    source.run();
+    source.control ("outgain") = -7.5f;
+    source.control (plugin.tempoLock) = 1.0f;
+    auto saved = source.save();
+
+    Lv2Instance restored (plugin);
+    ASSERT_TRUE (restored.ok());
+    ASSERT_EQ (restored.restore (saved), LV2_STATE_SUCCESS);
+    restored.run();
+    EXPECT_NEAR (restored.shown ("outgain"), -7.5f, 1.0e-5f);
+    EXPECT_EQ (restored.shown (plugin.tempoLock), 1.0f);
+
+    source.run();
+    EXPECT_EQ (source.shown ("outgain"), -7.5f) << "the output control shows the host's own number";
+    EXPECT_EQ (chunkOf (source.save(), plugin), chunkOf (saved, plugin));
+}
+
+TEST_P (Lv2Host, AControlTheHostWritesAfterARestoreAppliesAtTheNextRun)
+{
+    const auto& plugin = GetParam();
+    for (const bool fresh : { false, true })
+    {
+        Lv2Instance source (plugin);
+        ASSERT_TRUE (source.ok());
+        source.control ("outgain") = -7.5f;
+        source.run();
+        auto saved = source.save();
+
+        std::unique_ptr<Lv2Instance> other;
+        if (fresh)
+        {
+            other = std::make_unique<Lv2Instance> (plugin);
+            ASSERT_TRUE (other->ok());
+        }
+        auto& target = fresh ? *other : source;
+        ASSERT_EQ (target.restore (saved), LV2_STATE_SUCCESS);
+        target.control (plugin.tempoLock) = 1.0f;
+        target.control ("ingain") = 2.5f;
+        target.run();
+        EXPECT_EQ (target.shown (plugin.tempoLock), 1.0f) << (fresh ? "fresh" : "same") << " instance";
+        EXPECT_EQ (target.shown ("ingain"), 2.5f) << (fresh ? "fresh" : "same") << " instance";
+        EXPECT_NEAR (target.shown ("outgain"), -7.5f, 1.0e-5f) << (fresh ? "fresh" : "same") << " instance";
+    }
+}
+
+/** A host that does what hosts do, in a random order: writes controls within their ranges, runs blocks of
+    any length, saves, restores into the same or a fresh instance, deactivates and activates. After every run
+    each output control reads what the host last wrote to its input, or what the last restored state held.
+    One kind of host keeps its controls in the saved state and writes them back after a restore, as lilv's
+    hosts do; the other leaves its ports as they are. */
+class Lv2RandomHost : public ::testing::TestWithParam<std::tuple<PluginRow, bool>>
+{
+};
+
+TEST_P (Lv2RandomHost, AlwaysSeesWhatItSetOrWhatItRestored)
+{
+    const auto& [plugin, portsInState] = GetParam();
+    std::mt19937 random (portsInState ? 20261213u : 1213u);
+    const auto below = [&random] (int n) { return static_cast<int> (random() % static_cast<unsigned> (n)); };
+    const auto uniform = [&random] (float a, float b)
+    { return std::uniform_real_distribution<float> (a, b) (random); };
+
+    auto instance = std::make_unique<Lv2Instance> (plugin);
+    ASSERT_TRUE (instance->ok());
+    const auto& inputs = instance->ports.inputs;
+    ASSERT_FALSE (inputs.empty());
+    std::vector<std::string> symbols;
+    for (const auto& [symbol, range] : inputs)
+        symbols.push_back (symbol);
+
+    /** Per control: the value its output must read, and whether to the bit (the host's own number). */
+    struct Expected
+    {
+        float value = 0.0f;
+        bool exact = true;
+    };
+    std::map<std::string, Expected> expected;
+    for (const auto& symbol : symbols)
+        expected[symbol] = { instance->control (symbol), true };
+    std::vector<std::pair<SavedState, std::map<std::string, Expected>>> saves;
+
+    std::string history;
+    for (int step = 0; step < 600; ++step)
+    {
+        switch (below (9))
+        {
+            case 0:
+            case 1:
+            case 2:
+            {
+                const auto& symbol = symbols[static_cast<size_t> (below (static_cast<int> (symbols.size())))];
+                const auto& range = inputs.at (symbol);
+                auto value = uniform (range.minimum, range.maximum);
+                if (range.whole)
+                    value = std::round (value);
+                // A port is memory: writing the value it holds already tells the plug-in nothing.
+                if (value != instance->control (symbol))
+                    expected[symbol] = { value, true };
+                instance->control (symbol) = value;
+                history += " write " + symbol + "=" + std::to_string (value);
+                break;
+            }
+            case 3:
+                saves.emplace_back (instance->save(), expected);
+                history += " save";
+                break;
+            case 4:
+            case 5:
+            {
+                if (saves.empty())
+                    break;
+                const auto& [state, values] =
+                    saves[static_cast<size_t> (below (static_cast<int> (saves.size())))];
+                if (below (2) == 0)
+                {
+                    instance = std::make_unique<Lv2Instance> (plugin);
+                    ASSERT_TRUE (instance->ok());
+                    history += " fresh";
+                }
+                auto copy = state;
+                ASSERT_EQ (instance->restore (copy, portsInState), LV2_STATE_SUCCESS);
+                expected = values;
+                for (auto& [symbol, value] : expected)
+                    value.exact = false;
+                history += " restore";
+                break;
+            }
+            case 6:
+                instance->restart();
+                history += " restart";
+                break;
+            default:
+            {
+                const int frames = 1 + below (3000);
+                auto left = sine (frames, step);
+                auto right = sine (frames, 3 * step + 1);
+                instance->run (left, right);
+                history += " run " + std::to_string (frames);
+                for (size_t i = 0; i < left.size(); ++i)
+                    ASSERT_TRUE (std::isfinite (left[i]) && std::isfinite (right[i])) << history;
+                for (const auto& symbol : symbols)
+                {
+                    const auto& want = expected[symbol];
+                    const auto& range = inputs.at (symbol);
+                    if (want.exact)
+                        ASSERT_EQ (instance->shown (symbol), want.value) << symbol << " after" << history;
+                    else
+                        ASSERT_NEAR (instance->shown (symbol), want.value,
+                                     1.0e-5f * (range.maximum - range.minimum))
+                            << symbol << " after" << history;
+                }
+                history.clear();
+                break;
+            }
+        }
+    }
+}
+
 /** What a fresh instance makes of 1.5 s of a sine at a transport tempo, with tempo lock on or off. */
 std::vector<float> renderAtTempo (const PluginRow& plugin, float bpm, bool locked)
 {
@@ -454,6 +653,13 @@ TEST_P (Lv2Host, TempoLockFollowsTheTransportTempo)
 }
 
 INSTANTIATE_TEST_SUITE_P (Plugins, Lv2Host, ::testing::ValuesIn (kPlugins), rowName);
+INSTANTIATE_TEST_SUITE_P (Plugins, Lv2RandomHost,
+                          ::testing::Combine (::testing::ValuesIn (kPlugins), ::testing::Bool()),
+                          [] (const auto& info)
+                          {
+                              return std::string (std::get<0> (info.param).name) +
+                                     (std::get<1> (info.param) ? "_portsInState" : "_portsLeftAlone");
+                          });
 
 #ifdef ZT_LV2_BRIMMEL
 TEST (Lv2Brimmel, NoteOnSwitchesItsStepAndOctaveAndTheOutputControlsShowThem)

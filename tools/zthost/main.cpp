@@ -5,8 +5,11 @@
 //          [--write-audio dir]
 //   zthost <bundle.vst3 | lv2-bundle-dir | lv2-uri> --torture seed [--episodes n] [--blocks n]
 //   zthost <bundle.vst3 | lv2-bundle-dir | lv2-uri> --lifecycles n
+//   zthost <bundle.vst3 | lv2-bundle-dir | lv2-uri> --host-orders seed
 
 #include "Torture.h"
+#include "zthost/Hosting.h"
+#include "zthost/HostOrders.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -32,15 +35,6 @@ namespace zthost
 {
 namespace
 {
-constexpr double kSampleRate = 48000.0;
-constexpr int kBlockSize = 512;
-constexpr int kNumChannels = 2;
-constexpr double kSignalSeconds = 3.0;
-
-/** A host-visible value after a restore may differ from the saved one by this much: LV2 hosts see user
-    units, and converting them back to 0..1 rounds in single precision. */
-constexpr float kTolerance = 1.0e-6f;
-
 /** How long the message loop runs after a restore, so asynchronous updates reach the host. */
 constexpr int kDispatchMilliseconds = 100;
 
@@ -49,7 +43,8 @@ constexpr int kExitUsage = 2;
 
 constexpr const char* kUsage =
     "usage: zthost <bundle.vst3 | lv2-bundle-dir | lv2-uri> [--check] [--set name=normalised]... "
-    "[--editor ms] [--write-audio dir] | --torture seed [--episodes n] [--blocks n] | --lifecycles n";
+    "[--editor ms] [--write-audio dir] | --torture seed [--episodes n] [--blocks n] | --lifecycles n | "
+    "--host-orders seed";
 
 constexpr const char* kHelp = R"(
 Loads a plug-in through the framework's VST3 or LV2 hosting and reports what a host sees: the
@@ -72,21 +67,13 @@ a state round trip (save, change every parameter, restore, compare what the host
   --lifecycles n       instead of the report, create, play, save and destroy n instances one after
                        another on a host thread of their own while the message loop runs on the
                        main thread, and exit 1 naming the first that fails
+  --host-orders seed   instead of the report, play the orders of calls around state that hosts
+                       use: a save with no block played since the controls were set, controls set
+                       after a restore before the next block (values drawn from seed); exit 1 on a
+                       fault
 
 An LV2 bundle directory is searched for the plug-in it declares; an LV2 URI is looked up in LV2_PATH
 and the standard LV2 folders.)";
-
-/** Bad input: the tool answers it with one line and exit code 2. */
-struct UsageError
-{
-    juce::String message;
-};
-
-/** A host could not get as far as a working instance. */
-struct HostError
-{
-    juce::String message;
-};
 
 struct Options
 {
@@ -99,6 +86,7 @@ struct Options
     int tortureEpisodes = 3;
     int tortureBlocks = 60;
     std::optional<int> lifeCycles;
+    std::optional<std::uint64_t> hostOrdersSeed;
     bool help = false;
 };
 
@@ -157,13 +145,17 @@ Options parseArguments (const juce::StringArray& args)
             options.editorMilliseconds = static_cast<int> (*ms);
             ++i;
         }
-        else if (arg == "--torture" || arg == "--episodes" || arg == "--blocks" || arg == "--lifecycles")
+        else if (arg == "--torture" || arg == "--episodes" || arg == "--blocks" || arg == "--lifecycles" ||
+                 arg == "--host-orders")
         {
             const auto n = i + 1 < args.size() ? parseNumber (args[i + 1]) : std::nullopt;
-            if (!n || *n < (arg == "--torture" ? 0.0 : 1.0) || *n > 1.0e9 || *n != std::floor (*n))
+            const bool seed = arg == "--torture" || arg == "--host-orders";
+            if (!n || *n < (seed ? 0.0 : 1.0) || *n > 1.0e9 || *n != std::floor (*n))
                 throw UsageError { arg + " needs a whole number" };
             if (arg == "--torture")
                 options.tortureSeed = static_cast<std::uint64_t> (*n);
+            else if (arg == "--host-orders")
+                options.hostOrdersSeed = static_cast<std::uint64_t> (*n);
             else if (arg == "--lifecycles")
                 options.lifeCycles = static_cast<int> (*n);
             else
@@ -190,185 +182,6 @@ Options parseArguments (const juce::StringArray& args)
 }
 
 //==============================================================================
-/** The URIs a bundle's manifest declares as plug-ins (the subjects typed lv2:Plugin). */
-juce::StringArray pluginUrisInManifest (const juce::File& manifest)
-{
-    static const std::regex declaration { R"(<([^<>\s]+)>\s+a\s+lv2:Plugin\b)" };
-    const auto text = manifest.loadFileAsString().toStdString();
-    juce::StringArray uris;
-    for (auto it = std::sregex_iterator (text.begin(), text.end(), declaration); it != std::sregex_iterator();
-         ++it)
-        uris.add (juce::String ((*it)[1].str()));
-    return uris;
-}
-
-bool looksLikeUri (const juce::String& text)
-{
-    return text.contains ("://") || text.startsWith ("urn:");
-}
-
-/** The two formats our plug-ins ship in; the manager owns them. */
-struct Formats
-{
-    juce::AudioPluginFormatManager manager;
-    juce::VST3PluginFormat* vst3 = nullptr;
-    juce::LV2PluginFormat* lv2 = nullptr;
-
-    Formats()
-    {
-        vst3 = new juce::VST3PluginFormat();
-        lv2 = new juce::LV2PluginFormat();
-        manager.addFormat (vst3);
-        manager.addFormat (lv2);
-    }
-};
-
-/** A fresh instance of the plug-in through the framework's hosting. */
-std::unique_ptr<juce::AudioPluginInstance> newInstance (Formats& formats,
-                                                        const juce::PluginDescription& description)
-{
-    juce::String error;
-    auto instance = formats.manager.createPluginInstance (description, kSampleRate, kBlockSize, error);
-    if (instance == nullptr)
-        throw HostError { "cannot create an instance: " + (error.isNotEmpty() ? error : "no reason given") };
-    return instance;
-}
-
-/** Gives an instance stereo in and stereo out and prepares it to play. */
-void prepareStereo (juce::AudioPluginInstance& instance)
-{
-    juce::AudioProcessor::BusesLayout stereo;
-    stereo.inputBuses.add (juce::AudioChannelSet::stereo());
-    stereo.outputBuses.add (juce::AudioChannelSet::stereo());
-    if (!instance.setBusesLayout (stereo))
-        throw HostError { "the plug-in does not accept stereo in, stereo out" };
-    instance.prepareToPlay (kSampleRate, kBlockSize);
-}
-
-std::optional<juce::PluginDescription> firstOf (juce::AudioPluginFormat& format,
-                                                const juce::String& fileOrUri)
-{
-    juce::OwnedArray<juce::PluginDescription> found;
-    format.findAllTypesForFile (found, fileOrUri);
-    if (found.isEmpty())
-        return std::nullopt;
-    return *found[0];
-}
-
-/** The framework's LV2 hosting reads only the standard folders, not LV2_PATH: hand it that path. */
-void searchLv2Path (juce::LV2PluginFormat& lv2)
-{
-    juce::FileSearchPath path;
-    for (const auto& dir :
-         juce::StringArray::fromTokens (juce::SystemStats::getEnvironmentVariable ("LV2_PATH", {}), ":", {}))
-        if (dir.isNotEmpty())
-            path.add (juce::File::getCurrentWorkingDirectory().getChildFile (dir));
-    if (path.getNumPaths() > 0)
-        lv2.searchPathsForPlugins (path, false, false);
-}
-
-juce::PluginDescription findLv2Bundle (juce::LV2PluginFormat& lv2, const juce::File& bundle)
-{
-    const auto uris = pluginUrisInManifest (bundle.getChildFile ("manifest.ttl"));
-    if (uris.isEmpty())
-        throw HostError { "no plug-in found: " + bundle.getFullPathName() + "/manifest.ttl declares none" };
-    const auto& uri = uris[0];
-
-    // The framework has read the standard folders already; a copy of the same plug-in installed there
-    // wins over the bundle asked for, and the host would test the wrong build.
-    const auto parent = bundle.getParentDirectory();
-    const auto defaults = lv2.getDefaultLocationsToSearch();
-    bool inStandardFolder = false;
-    for (int i = 0; i < defaults.getNumPaths(); ++i)
-        inStandardFolder = inStandardFolder || defaults[i] == parent;
-    if (!inStandardFolder && firstOf (lv2, uri))
-        throw HostError { uri + " is also installed in a standard LV2 folder (" + defaults.toString() +
-                          "), which hides " + bundle.getFullPathName() };
-
-    if (!inStandardFolder)
-        lv2.searchPathsForPlugins (juce::FileSearchPath (parent.getFullPathName()), false, false);
-    if (auto description = firstOf (lv2, uri))
-        return *description;
-    throw HostError { "no plug-in found: the LV2 host cannot load " + uri + " from " +
-                      bundle.getFullPathName() };
-}
-
-/** Finds the plug-in a command line names; bad input is a UsageError, an unusable bundle a HostError. */
-juce::PluginDescription findPlugin (Formats& formats, const juce::String& target)
-{
-    const auto file = juce::File::getCurrentWorkingDirectory().getChildFile (target);
-    if (file.isDirectory())
-    {
-        if (file.hasFileExtension ("vst3"))
-        {
-            if (auto description = firstOf (*formats.vst3, file.getFullPathName()))
-                return *description;
-            throw HostError { "no plug-in found in " + file.getFullPathName() };
-        }
-        if (file.getChildFile ("manifest.ttl").existsAsFile())
-            return findLv2Bundle (*formats.lv2, file);
-        throw UsageError { file.getFullPathName() + " is neither a .vst3 bundle nor an LV2 bundle" };
-    }
-    if (file.existsAsFile())
-        throw UsageError { file.getFullPathName() + " is a file; give the plug-in's bundle directory" };
-    if (!looksLikeUri (target))
-        throw UsageError { "no such file or directory: " + target };
-
-    searchLv2Path (*formats.lv2);
-    if (auto description = firstOf (*formats.lv2, target))
-        return *description;
-    throw HostError { "no plug-in found: " + target + " is not in LV2_PATH or the standard LV2 folders" };
-}
-
-//==============================================================================
-juce::String quoted (const juce::String& text)
-{
-    return "\"" + text + "\"";
-}
-
-/** The parameter's ID in the host: a VST3 parameter number, an LV2 parameter URI. */
-juce::String hostId (const juce::AudioProcessorParameter& parameter)
-{
-    if (auto* hosted = dynamic_cast<const juce::HostedAudioProcessorParameter*> (&parameter))
-        return hosted->getParameterID();
-    return {};
-}
-
-bool isLv2 (const juce::PluginDescription& description)
-{
-    return description.pluginFormatName == juce::LV2PluginFormat::getFormatName();
-}
-
-/** The ID the plug-in gave an LV2 parameter. The framework's host names control ports "sym:<symbol>"
-    (our bundles: the parameter's name) and patch parameters "des:<plug-in URI>:<ID>" (earlier builds);
-    anything else yields an empty string. */
-juce::String lv2ParameterId (const juce::String& hostIdentifier, const juce::PluginDescription& description)
-{
-    for (const auto& prefix : { juce::String ("sym:"), "des:" + description.fileOrIdentifier + ":" })
-        if (hostIdentifier.startsWith (prefix))
-            return hostIdentifier.substring (prefix.length());
-    return {};
-}
-
-/** The parameters a host automates and saves. A VST3 build that takes MIDI also shows 2048 stand-ins
-    through which the host sends controllers; they are not automatable and belong to no state. */
-juce::Array<juce::AudioProcessorParameter*> automatableParameters (juce::AudioPluginInstance& instance)
-{
-    juce::Array<juce::AudioProcessorParameter*> result;
-    for (auto* parameter : instance.getParameters())
-        if (parameter->isAutomatable())
-            result.add (parameter);
-    return result;
-}
-
-std::vector<float> hostValues (const juce::Array<juce::AudioProcessorParameter*>& parameters)
-{
-    std::vector<float> values;
-    for (auto* parameter : parameters)
-        values.push_back (parameter->getValue());
-    return values;
-}
-
 /** Collects what --check would fail on; the report prints everything either way. */
 class Findings
 {
@@ -430,26 +243,6 @@ private:
 };
 
 //==============================================================================
-/** Two sines, 440 Hz at -6 dBFS on the left and 660 Hz at -12 dBFS on the right. */
-class TestSignal
-{
-public:
-    void fill (juce::AudioBuffer<float>& buffer)
-    {
-        for (int i = 0; i < buffer.getNumSamples(); ++i, ++position)
-        {
-            const auto t = static_cast<double> (position) / kSampleRate;
-            buffer.setSample (
-                0, i, static_cast<float> (0.5 * std::sin (juce::MathConstants<double>::twoPi * 440.0 * t)));
-            buffer.setSample (
-                1, i, static_cast<float> (0.25 * std::sin (juce::MathConstants<double>::twoPi * 660.0 * t)));
-        }
-    }
-
-private:
-    juce::int64 position = 0;
-};
-
 struct Levels
 {
     std::array<float, kNumChannels> peak {};
@@ -1040,6 +833,8 @@ int main (int argc, char* argv[])
             return torture (formats, options);
         if (options.lifeCycles)
             return lifeCycles (formats, options);
+        if (options.hostOrdersSeed)
+            return hostOrders (formats, options.target, *options.hostOrdersSeed);
         Session session (formats, options);
         return session.run();
     }
