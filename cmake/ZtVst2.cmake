@@ -11,8 +11,8 @@ function(zt_add_vst2 target display_name)
         return()
     endif()
     set(vst2_dir "${PROJECT_SOURCE_DIR}/formats/vst2")
-    add_library(${target}_VST2 MODULE "${vst2_dir}/Vst2Entry.cpp" "${vst2_dir}/Vst2Effect.cpp")
-    target_link_libraries(${target}_VST2 PRIVATE ${target} zt_warnings)
+    add_library(${target}_VST2 MODULE "${vst2_dir}/Vst2Entry.cpp")
+    target_link_libraries(${target}_VST2 PRIVATE ${target} zt_vst2 zt_warnings)
     set_target_properties(${target}_VST2 PROPERTIES
         PREFIX ""
         SUFFIX ".so"

@@ -3,6 +3,7 @@
 
 #include "formats/lv2/Lv2Plugin.h"
 
+#include "formats/common/HostPlayHead.h"
 #include "formats/lv2/Lv2Features.h"
 #include "formats/lv2/Lv2Ports.h"
 #include "frame/FrameProcessor.h"
@@ -90,23 +91,6 @@ struct Urids
     }
 };
 
-/** The host's transport as the last time:Position told it; read by the processor on the audio thread. */
-class TransportPlayHead final : public juce::AudioPlayHead
-{
-public:
-    juce::Optional<PositionInfo> getPosition() const override
-    {
-        PositionInfo position;
-        position.setIsPlaying (playing);
-        if (bpm)
-            position.setBpm (*bpm);
-        return position;
-    }
-
-    std::optional<double> bpm;
-    bool playing = false;
-};
-
 /** One short MIDI message and the frame of the host's block it belongs to. */
 struct MidiEvent
 {
@@ -172,6 +156,8 @@ public:
             controls[i].takenAs.store (stored, std::memory_order_relaxed);
         }
 
+        // Until the host tells otherwise, its transport stands still at no known tempo.
+        playHead.setPlaying (false);
         processor->setPlayHead (&playHead);
         prepare();
         return true;
@@ -360,9 +346,9 @@ private:
         const LV2_Atom* speed = nullptr;
         lv2_atom_object_get (object, urids.timeBeatsPerMinute, &bpm, urids.timeSpeed, &speed, 0);
         if (const auto tempo = urids.number (bpm); tempo && std::isfinite (*tempo) && *tempo > 0.0)
-            playHead.bpm = *tempo;
+            playHead.setTempo (tempo);
         if (const auto rate = urids.number (speed))
-            playHead.playing = *rate != 0.0;
+            playHead.setPlaying (*rate != 0.0);
     }
 
     void processAudio (std::uint32_t frames) noexcept
@@ -420,7 +406,7 @@ private:
     PortLayout layout;
     std::unique_ptr<juce::AudioProcessor> processor;
     FrameProcessor* frame = nullptr;
-    TransportPlayHead playHead;
+    formats::HostPlayHead playHead;
 
     std::vector<void*> ports;
     std::vector<const juce::NormalisableRange<float>*> ranges;

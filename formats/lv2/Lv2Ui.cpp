@@ -3,6 +3,8 @@
 
 #include "formats/lv2/Lv2Plugin.h"
 
+#include "formats/common/EditorHolder.h"
+
 #include "formats/lv2/Lv2Features.h"
 #include "formats/lv2/Lv2Ports.h"
 #include "frame/FrameProcessor.h"
@@ -73,33 +75,34 @@ public:
     {
         juce::SharedResourcePointer<juce::HostDrivenEventLoop> loop;
         frame.removeListener (this);
-        holder.removeFromDesktop();
+        holder.reset();
         editor.reset();
     }
 
     /** The editor goes into a holder in the host's window, so the host's scale factor can scale the editor
-        inside it. */
+        inside it; a new panel size resizes the host's window where the host lets us. */
     bool open (void* parent, float scale)
     {
         juce::SharedResourcePointer<juce::HostDrivenEventLoop> loop;
         editor.reset (frame.createEditorIfNeeded());
         if (editor == nullptr)
             return false;
-        holder.addAndMakeVisible (*editor);
         editor->setScaleFactor (scale);
-        const auto width = juce::roundToInt (static_cast<float> (editor->getWidth()) * scale);
-        const auto height = juce::roundToInt (static_cast<float> (editor->getHeight()) * scale);
-        holder.setSize (width, height);
-        holder.setOpaque (true);
-        holder.setVisible (true);
-        holder.addToDesktop (0, parent);
+        holder = std::make_unique<formats::EditorHolder> (*editor);
+        holder->setVisible (true);
+        holder->addToDesktop (0, parent);
+        holder->onResize = [this] (int width, int height)
+        {
+            if (resize != nullptr)
+                resize->ui_resize (resize->handle, width, height);
+        };
         if (resize != nullptr)
-            resize->ui_resize (resize->handle, width, height);
+            resize->ui_resize (resize->handle, holder->getWidth(), holder->getHeight());
         frame.addListener (this);
         return true;
     }
 
-    LV2UI_Widget widget() { return holder.getWindowHandle(); }
+    LV2UI_Widget widget() { return holder->getWindowHandle(); }
 
     int idle()
     {
@@ -175,8 +178,8 @@ private:
     PortLayout layout;
     std::vector<float> hostView;
     std::unique_ptr<std::atomic<int>[]> touched;
-    juce::Component holder;
-    std::unique_ptr<juce::AudioProcessorEditor> editor; // deleted before the holder
+    std::unique_ptr<juce::AudioProcessorEditor> editor;
+    std::unique_ptr<formats::EditorHolder> holder; // deleted before the editor it holds
 };
 
 LV2UI_Handle instantiateUi (const LV2UI_Descriptor*, const char*, const char*, LV2UI_Write_Function write,

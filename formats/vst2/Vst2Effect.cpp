@@ -3,6 +3,9 @@
 
 #include "formats/vst2/Vst2Effect.h"
 
+#include "formats/common/EditorHolder.h"
+#include "formats/common/HostPlayHead.h"
+
 #include "frame/FrameProcessor.h"
 
 #include <juce_audio_plugin_client/utility/juce_LinuxMessageThread.h>
@@ -62,84 +65,12 @@ constexpr CapabilityRow kCapabilities[] = {
     { "receiveVstTimeInfo", nullptr },
 };
 
-/** The host's transport, read through its callback whenever the processor asks. */
-class HostPlayHead final : public juce::AudioPlayHead
-{
-public:
-    HostPlayHead (HostCallback hostToUse, EffectRecord& recordToUse)
-        : host (hostToUse)
-        , record (recordToUse)
-    {
-    }
-
-    juce::Optional<PositionInfo> getPosition() const override
-    {
-        const auto answer = host (&record, hostOp::getTime, 0, timeFlags::tempoValid, nullptr, 0.0f);
-        const auto* time = reinterpret_cast<const TimeInfo*> (answer);
-        if (time == nullptr)
-            return {};
-
-        PositionInfo position;
-        position.setIsPlaying ((time->flags & timeFlags::transportPlaying) != 0);
-        if (std::isfinite (time->samplePos) && std::abs (time->samplePos) < 9.0e18)
-            position.setTimeInSamples (static_cast<std::int64_t> (time->samplePos));
-        if ((time->flags & timeFlags::tempoValid) != 0)
-            position.setBpm (time->tempo);
-        return position;
-    }
-
-private:
-    HostCallback host;
-    EffectRecord& record;
-};
-
-/** Holds the editor in the host's window. A window ignores its own component's transform, which is how an
-    editor is scaled, so the window is this plain holder with the editor inside it, sized to the editor's
-    scaled bounds and telling whoever listens when that size changes. */
-class EditorHolder final : public juce::Component, private juce::ComponentListener
-{
-public:
-    explicit EditorHolder (juce::AudioProcessorEditor& editorToHold)
-        : editor (editorToHold)
-    {
-        addAndMakeVisible (editor);
-        editor.setTopLeftPosition (0, 0);
-        editor.addComponentListener (this);
-        fitEditor();
-    }
-
-    ~EditorHolder() override
-    {
-        editor.removeComponentListener (this);
-        removeChildComponent (&editor);
-    }
-
-    /** Called with the new width and height after the editor's scaled size changed. */
-    std::function<void (int, int)> onResize;
-
-private:
-    void componentMovedOrResized (juce::Component&, bool, bool) override { fitEditor(); }
-
-    void fitEditor()
-    {
-        const auto area = getLocalArea (&editor, editor.getLocalBounds());
-        if (area.getWidth() == getWidth() && area.getHeight() == getHeight())
-            return;
-        setSize (area.getWidth(), area.getHeight());
-        if (onResize)
-            onResize (getWidth(), getHeight());
-    }
-
-    juce::AudioProcessorEditor& editor;
-};
-
 /** One plug-in instance as a VST2 host sees it: the record, and the processor and editor behind it. */
 class Effect final : private juce::AudioProcessorListener
 {
 public:
     explicit Effect (HostCallback hostToUse)
         : host (hostToUse)
-        , playHead (hostToUse, record)
     {
         record.magic = kEffectMagic;
         record.object = this;
@@ -364,10 +295,27 @@ private:
                          false);
     }
 
+    /** The host's transport for the block about to play. */
+    void readTransport() noexcept
+    {
+        const auto answer = host (&record, hostOp::getTime, 0, timeFlags::tempoValid, nullptr, 0.0f);
+        const auto* time = reinterpret_cast<const TimeInfo*> (answer);
+        if (time == nullptr)
+        {
+            playHead.forget();
+            return;
+        }
+        playHead.setPlaying ((time->flags & timeFlags::transportPlaying) != 0);
+        playHead.setTimeInSamples (time->samplePos);
+        playHead.setTempo ((time->flags & timeFlags::tempoValid) != 0 ? std::optional<double> (time->tempo)
+                                                                      : std::nullopt);
+    }
+
     void process (float** inputs, float** outputs, std::int32_t frames, bool accumulate) noexcept
     {
         if (outputs == nullptr || frames <= 0)
             return;
+        readTransport();
 
         const int ins = std::min (processor->getTotalNumInputChannels(), scratch.getNumChannels());
         const int outs = std::min (processor->getTotalNumOutputChannels(), scratch.getNumChannels());
@@ -508,7 +456,7 @@ private:
             return;
         if (editorScale != 1.0f)
             editor->setScaleFactor (editorScale);
-        holder = std::make_unique<EditorHolder> (*editor);
+        holder = std::make_unique<formats::EditorHolder> (*editor);
         holder->onResize = [this] (int width, int height)
         {
             if (holder->isOnDesktop())
@@ -587,11 +535,11 @@ private:
 
     HostCallback host;
     EffectRecord record;
-    HostPlayHead playHead;
+    formats::HostPlayHead playHead;
     std::unique_ptr<juce::AudioProcessor> processor;
     FrameProcessor* frame = nullptr;
     std::unique_ptr<juce::AudioProcessorEditor> editor;
-    std::unique_ptr<EditorHolder> holder;
+    std::unique_ptr<formats::EditorHolder> holder;
     float editorScale = 1.0f;
     Rect rect;
 
