@@ -85,7 +85,7 @@ server="zt-package-check-$$"
 jackd_pid="" app_pid=""
 stop_jack()
 {
-    [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null
+    [ -n "$app_pid" ] && kill -- "-$app_pid" 2>/dev/null
     [ -n "$jackd_pid" ] && kill "$jackd_pid" 2>/dev/null
     wait 2>/dev/null
     rm -rf "$work"
@@ -101,7 +101,8 @@ for _ in $(seq 1 40); do
     sleep 0.25
 done
 grep -q '^system:playback_' <<<"$(jack_lsp 2>/dev/null)" || { cat "$work/jackd.log" >&2; fail "the dummy JACK server did not start"; }
-HOME="$work" xvfb-run -a -s "-screen 0 1024x768x24" "/usr/bin/$app" >"$work/app.log" 2>&1 &
+# In a process group of its own: stopping the app stops xvfb-run's X server with it.
+HOME="$work" setsid xvfb-run -a -s "-screen 0 1024x768x24" "/usr/bin/$app" >"$work/app.log" 2>&1 &
 app_pid=$!
 ports=""
 for _ in $(seq 1 40); do
@@ -111,7 +112,8 @@ for _ in $(seq 1 40); do
 done
 [ -n "$ports" ] || { cat "$work/app.log" >&2; fail "/usr/bin/$app does not appear as a JACK client"; }
 echo "$ports"
-kill "$app_pid" "$jackd_pid" 2>/dev/null || true
+kill -- "-$app_pid" 2>/dev/null || true
+kill "$jackd_pid" 2>/dev/null || true
 wait 2>/dev/null || true
 app_pid="" jackd_pid=""
 
