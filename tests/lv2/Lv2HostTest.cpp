@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <dlfcn.h>
@@ -106,29 +107,38 @@ struct PortTable
         text << file.rdbuf();
         const auto turtle = text.str();
         static const std::regex port {
-            R"re(lv2:index (\d+) ;\s*lv2:symbol "([^"]+)" ;\s*lv2:name "[^"]*" ;\s*(lv2:default (\S+) ;)?([^\]]*))re"
+            R"re(lv2:index (\d+) ;\s*lv2:symbol "([^"]+)" ;\s*lv2:name "[^"]*" ;\s*(lv2:default (\S+) ;)?)re"
         };
-        static const std::regex minimum { R"re(lv2:minimum (\S+) ;)re" },
-            maximum { R"re(lv2:maximum (\S+) ;)re" };
         for (auto it = std::sregex_iterator (turtle.begin(), turtle.end(), port);
              it != std::sregex_iterator(); ++it)
         {
             const auto i = static_cast<std::uint32_t> (std::stoul ((*it)[1].str()));
             index[(*it)[2].str()] = i;
-            if ((*it)[4].matched)
-            {
-                defaults[i] = std::stof ((*it)[4].str());
-                const auto rest = (*it)[5].str();
-                std::smatch low, high;
-                if (std::regex_search (rest, low, minimum) && std::regex_search (rest, high, maximum))
-                    inputs[(*it)[2].str()] = { std::stof (low[1].str()), std::stof (high[1].str()),
-                                               rest.find ("lv2:toggled") != std::string::npos ||
-                                                   rest.find ("lv2:integer") != std::string::npos };
-            }
             count = std::max (count, i + 1);
+            if (!(*it)[4].matched)
+                continue;
+            defaults[i] = std::stof ((*it)[4].str());
+            // The rest of the port's description, up to the bracket that closes it.
+            const auto from = static_cast<size_t> (it->position() + it->length());
+            const auto rest = turtle.substr (from, turtle.find (']', from) - from);
+            const auto number = [&rest] (const std::string& key)
+            {
+                const auto at = rest.find (key);
+                return at == std::string::npos ? std::nanf ("") : std::stof (rest.substr (at + key.size()));
+            };
+            inputs[(*it)[2].str()] = { number ("lv2:minimum "), number ("lv2:maximum "),
+                                       rest.find ("lv2:toggled") != std::string::npos ||
+                                           rest.find ("lv2:integer") != std::string::npos };
         }
     }
 };
+
+/** The port table of a bundle, read once. */
+const PortTable& portsOf (const std::string& bundle)
+{
+    static std::map<std::string, PortTable> tables;
+    return tables.try_emplace (bundle, bundle).first->second;
+}
 
 /** Saved state: the values the plug-in stored, by key. */
 struct SavedState
@@ -172,7 +182,7 @@ class Lv2Instance
 {
 public:
     explicit Lv2Instance (const PluginRow& plugin, std::optional<int> maxBlock = std::nullopt)
-        : ports (plugin.bundle)
+        : ports (portsOf (plugin.bundle))
         , controls (ports.count, 0.0f)
         , events (4096)
     {
@@ -306,7 +316,7 @@ public:
     LV2_Handle handle = nullptr;
     const LV2_Descriptor* descriptor = nullptr;
     void* library = nullptr;
-    PortTable ports;
+    const PortTable& ports;
 
 private:
     std::vector<float> controls;
@@ -546,6 +556,22 @@ TEST_P (Lv2RandomHost, AlwaysSeesWhatItSetOrWhatItRestored)
         expected[symbol] = { instance->control (symbol), true };
     std::vector<std::pair<SavedState, std::map<std::string, Expected>>> saves;
 
+    // A port is memory the plug-in reads when it runs or saves, and a restore takes what it holds then as
+    // seen: a write counts when the memory differs from what the plug-in last saw.
+    std::map<std::string, float> seen;
+    for (const auto& symbol : symbols)
+        seen[symbol] = instance->control (symbol);
+    const auto look = [&]
+    {
+        for (const auto& symbol : symbols)
+        {
+            const auto value = instance->control (symbol);
+            if (std::bit_cast<std::uint32_t> (value) != std::bit_cast<std::uint32_t> (seen[symbol]))
+                expected[symbol] = { value, true };
+            seen[symbol] = value;
+        }
+    };
+
     std::string history;
     for (int step = 0; step < 600; ++step)
     {
@@ -560,14 +586,12 @@ TEST_P (Lv2RandomHost, AlwaysSeesWhatItSetOrWhatItRestored)
                 auto value = uniform (range.minimum, range.maximum);
                 if (range.whole)
                     value = std::round (value);
-                // A port is memory: writing the value it holds already tells the plug-in nothing.
-                if (value != instance->control (symbol))
-                    expected[symbol] = { value, true };
                 instance->control (symbol) = value;
                 history += " write " + symbol + "=" + std::to_string (value);
                 break;
             }
             case 3:
+                look();
                 saves.emplace_back (instance->save(), expected);
                 history += " save";
                 break;
@@ -585,6 +609,8 @@ TEST_P (Lv2RandomHost, AlwaysSeesWhatItSetOrWhatItRestored)
                     history += " fresh";
                 }
                 auto copy = state;
+                for (const auto& symbol : symbols)
+                    seen[symbol] = instance->control (symbol);
                 ASSERT_EQ (instance->restore (copy, portsInState), LV2_STATE_SUCCESS);
                 expected = values;
                 for (auto& [symbol, value] : expected)
@@ -598,6 +624,7 @@ TEST_P (Lv2RandomHost, AlwaysSeesWhatItSetOrWhatItRestored)
                 break;
             default:
             {
+                look();
                 const int frames = 1 + below (3000);
                 auto left = sine (frames, step);
                 auto right = sine (frames, 3 * step + 1);
@@ -654,11 +681,12 @@ TEST_P (Lv2Host, TempoLockFollowsTheTransportTempo)
 
 INSTANTIATE_TEST_SUITE_P (Plugins, Lv2Host, ::testing::ValuesIn (kPlugins), rowName);
 INSTANTIATE_TEST_SUITE_P (Plugins, Lv2RandomHost,
-                          ::testing::Combine (::testing::ValuesIn (kPlugins), ::testing::Bool()),
-                          [] (const auto& info)
+                          ::testing::Combine (::testing::ValuesIn (kPlugins),
+                                              ::testing::Values (true, false)),
+                          [] (const auto& row)
                           {
-                              return std::string (std::get<0> (info.param).name) +
-                                     (std::get<1> (info.param) ? "_portsInState" : "_portsLeftAlone");
+                              return std::string (std::get<0> (row.param).name) +
+                                     (std::get<1> (row.param) ? "_portsInState" : "_portsLeftAlone");
                           });
 
 #ifdef ZT_LV2_BRIMMEL

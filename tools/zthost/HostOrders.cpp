@@ -1,8 +1,10 @@
 #include "zthost/HostOrders.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <optional>
 #include <regex>
 
@@ -10,16 +12,31 @@ namespace zthost
 {
 namespace
 {
-/** The plug-in's own chunk inside what the host saved: a VST3 host keeps it as it is, an LV2 host as the
-    base64 text of the state property in its Turtle. */
+/** The plug-in's own chunk inside what the host saved. The framework's VST3 hosting keeps the component
+    state as framework text in a binary XML block of its own, whose header looks like ours; the component
+    state holds our chunk as it is. The LV2 hosting keeps it as the base64 text of the state property in
+    its Turtle. */
 std::optional<juce::MemoryBlock> chunkIn (const juce::MemoryBlock& saved)
 {
     const auto* bytes = static_cast<const char*> (saved.getData());
     for (size_t i = 0; i + 9 <= saved.getSize(); ++i)
         if (std::memcmp (bytes + i, "VC2!", 4) == 0)
-            return juce::MemoryBlock (bytes + i, saved.getSize() - i);
+        {
+            juce::MemoryBlock found (bytes + i, saved.getSize() - i);
+            if (const auto host = juce::AudioProcessor::getXmlFromBinary (found.getData(),
+                                                                          static_cast<int> (found.getSize()));
+                host != nullptr && host->hasTagName ("VST3PluginState"))
+            {
+                juce::MemoryBlock component;
+                if (const auto* text = host->getChildByName ("IComponent");
+                    text == nullptr || !component.fromBase64Encoding (text->getAllSubText()))
+                    return std::nullopt;
+                return chunkIn (component);
+            }
+            return found;
+        }
 
-    static const std::regex literal { R"re("([A-Za-z0-9+/=\s]+)"\^\^xsd:base64Binary)re" };
+    static const std::regex literal { R"re("+([A-Za-z0-9+/=\s]+)"+\^\^xsd:base64Binary)re" };
     const auto text = saved.toString().toStdString();
     for (auto it = std::sregex_iterator (text.begin(), text.end(), literal); it != std::sregex_iterator();
          ++it)
@@ -31,6 +48,42 @@ std::optional<juce::MemoryBlock> chunkIn (const juce::MemoryBlock& saved)
             return decoded.getMemoryBlock();
     }
     return std::nullopt;
+}
+
+/** The values in the plug-in's own chunk, by name. */
+std::map<juce::String, double> valuesIn (const juce::MemoryBlock& saved)
+{
+    std::map<juce::String, double> values;
+    const auto chunk = chunkIn (saved);
+    if (!chunk)
+        return values;
+    // The header's length field says where the text ends; a VST3 host's state goes on after it.
+    const auto* bytes = static_cast<const std::uint8_t*> (chunk->getData());
+    const auto length = static_cast<size_t> (bytes[4] | bytes[5] << 8 | bytes[6] << 16 | bytes[7] << 24);
+    const auto text = juce::String::fromUTF8 (reinterpret_cast<const char*> (bytes) + 8,
+                                              static_cast<int> (std::min (length, chunk->getSize() - 8)));
+    if (const auto element = juce::XmlDocument::parse (text))
+        for (int i = 0; i < element->getNumAttributes(); ++i)
+            if (element->getAttributeName (i) != "presetName")
+                values[element->getAttributeName (i)] = element->getAttributeValue (i).getDoubleValue();
+    return values;
+}
+
+/** The plug-in's values that differ between two saved states beyond the LV2 host's rounding: it converts
+    a value to its units and back. A state without our chunk differs in everything. */
+juce::StringArray differingValues (const juce::MemoryBlock& a, const juce::MemoryBlock& b)
+{
+    const auto first = valuesIn (a);
+    const auto second = valuesIn (b);
+    juce::StringArray names;
+    if (first.empty() || second.empty())
+        names.add ("(no chunk)");
+    for (const auto& [name, value] : first)
+        if (const auto other = second.find (name);
+            other == second.end() || std::abs (other->second - value) > static_cast<double> (kTolerance))
+            names.add (name + " " + juce::String (value, 6) + " / " +
+                       (other == second.end() ? juce::String ("none") : juce::String (other->second, 6)));
+    return names;
 }
 
 juce::MemoryBlock stateOf (juce::AudioPluginInstance& instance)
@@ -97,6 +150,14 @@ private:
         faults.add (what);
     }
 
+    /** The parameters a host automates and saves, without the format's own bypass. */
+    static juce::Array<juce::AudioProcessorParameter*> parametersOf (juce::AudioPluginInstance& instance)
+    {
+        auto parameters = automatableParameters (instance);
+        parameters.removeFirstMatchingValue (instance.getBypassParameter());
+        return parameters;
+    }
+
     /** Names the parameters whose host values differ beyond the host's rounding. */
     static juce::StringArray differing (const juce::Array<juce::AudioProcessorParameter*>& parameters,
                                         const std::vector<float>& shown, const std::vector<float>& wanted)
@@ -109,14 +170,16 @@ private:
         return names;
     }
 
-    /** A user turns knobs while nothing plays, reads their texts, and saves: the saved state must hold
-        what the host shows, for the host and for the plug-in. Restoring it, into the same instance after
-        any control moved or into a fresh one, shows those values again and plays them. */
+    /** A user turns knobs while nothing plays, reads their texts, and saves. Restoring the state, into the
+        same instance after any control moved or into a fresh one, shows what the state holds, and the
+        plug-in plays those values. A VST3 host saves what it shows; the framework's LV2 hosting saves its
+        ports, which it writes only when it plays a block, so its state holds the controls of the last
+        block, and then the plug-in must hold those too. */
     void saveWithNoBlockSinceTheControlsWereSet()
     {
         std::printf ("saving with no block played since the host set its controls\n");
         auto instance = prepared();
-        const auto parameters = automatableParameters (*instance);
+        const auto parameters = parametersOf (*instance);
         for (int block = 0; block < 4; ++block)
         {
             parameters[random.nextInt (parameters.size())]->setValue (random.nextFloat());
@@ -131,30 +194,42 @@ private:
         const auto saved = stateOf (*instance);
         const auto shown = hostValues (parameters);
 
-        for (auto* parameter : parameters)
-        {
-            const auto before = parameter->getValue();
-            parameter->setValue (random.nextFloat());
-            restore (*instance, saved);
-            if (std::abs (parameter->getValue() - before) > kTolerance)
-                fault ("after a restore " + quoted (parameter->getName (64)) + " shows " +
-                       juce::String (parameter->getValue(), 4) + ", the saved state " +
-                       juce::String (before, 4));
-        }
-        play (*instance);
-        if (const auto stale = differing (parameters, hostValues (parameters), shown); !stale.isEmpty())
-            fault ("restoring into the same instance shows " + stale.joinIntoString (", "));
-
         auto fresh = prepared();
         restore (*fresh, saved);
+        const auto freshParameters = parametersOf (*fresh);
+        const auto held = hostValues (freshParameters);
+        if (const auto older = differing (parameters, held, shown); !older.isEmpty())
+        {
+            if (isLv2 (description))
+                std::printf ("  the host saved its controls as of the last block: %s\n",
+                             older.joinIntoString (", ").toRawUTF8());
+            else
+                fault ("the host saved values other than it showed: " + older.joinIntoString (", "));
+        }
+
+        for (int i = 0; i < parameters.size(); ++i)
+        {
+            auto* parameter = parameters[i];
+            const auto wanted = held[static_cast<size_t> (i)];
+            parameter->setValue (random.nextFloat());
+            restore (*instance, saved);
+            if (std::abs (parameter->getValue() - wanted) > kTolerance)
+                fault ("after a restore " + quoted (parameter->getName (64)) + " shows " +
+                       juce::String (parameter->getValue(), 4) + ", the saved state " +
+                       juce::String (wanted, 4));
+        }
+        play (*instance);
+        if (const auto stale = differing (parameters, hostValues (parameters), held); !stale.isEmpty())
+            fault ("restoring into the same instance shows " + stale.joinIntoString (", "));
+
         play (*fresh);
-        const auto freshParameters = automatableParameters (*fresh);
-        if (const auto stale = differing (freshParameters, hostValues (freshParameters), shown);
+        if (const auto stale = differing (freshParameters, hostValues (freshParameters), held);
             !stale.isEmpty())
             fault ("restoring into a fresh instance shows " + stale.joinIntoString (", "));
-        // The plug-in plays what it restored: its own chunk after a block equals the one saved.
-        if (chunkIn (stateOf (*fresh)) != chunkIn (saved))
-            fault ("the plug-in's saved values differ from what the host saved beside them");
+        // The plug-in plays what it restored: its own values after a block are the ones saved.
+        if (const auto differs = differingValues (stateOf (*fresh), saved); !differs.isEmpty())
+            fault ("after a restore and a block the plug-in holds values other than the saved ones: " +
+                   differs.joinIntoString (", "));
     }
 
     /** A host loads a project or a preset and applies its automation before the next block: every control
@@ -164,23 +239,27 @@ private:
         std::printf ("setting every control after a restore into %s instance\n",
                      fresh ? "a fresh" : "the same");
         auto source = prepared();
-        setEverything (automatableParameters (*source));
+        setEverything (parametersOf (*source));
         play (*source);
         const auto saved = stateOf (*source);
 
         auto other = fresh ? prepared() : nullptr;
         auto& target = fresh ? *other : *source;
         restore (target, saved);
-        const auto parameters = automatableParameters (target);
+        const auto parameters = parametersOf (target);
         std::vector<float> wanted;
         for (auto* parameter : parameters)
+        {
             wanted.push_back (random.nextFloat());
-        for (size_t i = 0; i < wanted.size(); ++i)
-            parameters[static_cast<int> (i)]->setValue (wanted[i]);
+            parameter->setValue (wanted.back());
+        }
         play (target);
 
+        // The reference hears the same controls in a block after one it has played: the framework's LV2
+        // hosting restores an instance's state in prepareToPlay, so a first block follows a restore too.
         auto reference = prepared();
-        const auto referenceParameters = automatableParameters (*reference);
+        play (*reference);
+        const auto referenceParameters = parametersOf (*reference);
         for (size_t i = 0; i < wanted.size(); ++i)
             referenceParameters[static_cast<int> (i)]->setValue (wanted[i]);
         play (*reference);
@@ -189,11 +268,9 @@ private:
                 differing (parameters, hostValues (parameters), hostValues (referenceParameters));
             !stale.isEmpty())
             fault ("controls set after a restore show " + stale.joinIntoString (", "));
-        const auto held = chunkIn (stateOf (target));
-        if (!held || held != chunkIn (stateOf (*reference)))
-            fault (
-                juce::String ("controls set after a restore into ") + (fresh ? "a fresh" : "the same") +
-                " instance did not reach the plug-in: its state differs from that of an instance set alike");
+        if (const auto differs = differingValues (stateOf (target), stateOf (*reference)); !differs.isEmpty())
+            fault (juce::String ("controls set after a restore into ") + (fresh ? "a fresh" : "the same") +
+                   " instance did not all reach the plug-in: " + differs.joinIntoString (", "));
     }
 
     Formats& formats;
