@@ -3,11 +3,12 @@
 #include "brimmel/BrimmelAudioProcessorEditor.h"
 #include "brimmel/GrainTail.h"
 #include "brimmel/Identity.h"
+#include "brimmel/BrimmelPresets.h"
 
 namespace brimmel
 {
 BrimmelAudioProcessor::BrimmelAudioProcessor()
-    : zt::FrameProcessor (kIdentity, kParameters, 1)
+    : zt::FrameProcessor (kIdentity, kParameters, 1, factoryPresets())
 {
 }
 

@@ -3,11 +3,12 @@
 #include "lagwell/DelayAudioProcessorEditor.h"
 #include "lagwell/DelayTail.h"
 #include "lagwell/Identity.h"
+#include "lagwell/DelayPresets.h"
 
 namespace lagwell
 {
 DelayAudioProcessor::DelayAudioProcessor()
-    : zt::FrameProcessor (kIdentity, kParameters, 1)
+    : zt::FrameProcessor (kIdentity, kParameters, 1, factoryPresets())
 {
 }
 

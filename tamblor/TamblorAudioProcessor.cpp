@@ -2,12 +2,13 @@
 
 #include "tamblor/FlipTail.h"
 #include "tamblor/Identity.h"
+#include "tamblor/TamblorPresets.h"
 #include "tamblor/TamblorAudioEditor.h"
 
 namespace tamblor
 {
 TamblorAudioProcessor::TamblorAudioProcessor()
-    : zt::FrameProcessor (kIdentity, kParameters, 0)
+    : zt::FrameProcessor (kIdentity, kParameters, 0, factoryPresets())
 {
 }
 
