@@ -1,8 +1,11 @@
 #include "tools/manual/Notes.h"
 
 #include "brimmel/BrimmelParameters.h"
+#include "brimmel/BrimmelPresets.h"
 #include "lagwell/DelayParameters.h"
+#include "lagwell/DelayPresets.h"
 #include "tamblor/TamblorParameters.h"
+#include "tamblor/TamblorPresets.h"
 
 #include <cmath>
 #include <cstdio>
@@ -78,9 +81,9 @@ const Note kLagwellNotes[] {
 };
 
 const Page kPages[] {
-    { "tamblor", tamblor::kParameters, kTamblorNotes },
-    { "brimmel", brimmel::kParameters, kBrimmelNotes },
-    { "lagwell", lagwell::kParameters, kLagwellNotes },
+    { "tamblor", tamblor::kParameters, kTamblorNotes, tamblor::factoryPresets },
+    { "brimmel", brimmel::kParameters, kBrimmelNotes, brimmel::factoryPresets },
+    { "lagwell", lagwell::kParameters, kLagwellNotes, lagwell::factoryPresets },
 };
 // clang-format on
 
@@ -153,6 +156,34 @@ std::string controlTable (const Page& page, std::string& missing)
         }
         table += "| " + std::string (note->panel) + " | `" + spec.name + "` | " + range + " | " + fallback +
                  " | " + note->what + " |\n";
+    }
+    return table;
+}
+
+std::string presetTable (const Page& page, std::string& missing)
+{
+    std::string table = "| Preset | What it is for | Differs from the defaults |\n|---|---|---|\n";
+    for (const auto& preset : page.presets())
+    {
+        std::string values;
+        for (const auto& value : preset.values)
+        {
+            const Note* note = nullptr;
+            for (const auto& n : page.notes)
+                if (std::string_view (n.name) == value.parameter)
+                    note = &n;
+            if (note == nullptr)
+            {
+                missing = value.parameter;
+                return {};
+            }
+            const std::string_view unit (note->unit);
+            values += (values.empty() ? "`" : ", `") + std::string (value.parameter) + "` " +
+                      (unit == "switch" ? std::string (value.scaled > 0.5f ? "on" : "off")
+                                        : withUnit (static_cast<double> (value.scaled), unit));
+        }
+        table += "| " + std::string (preset.name) + " | " + preset.purpose + " | " +
+                 (values.empty() ? "(the defaults)" : values) + " |\n";
     }
     return table;
 }

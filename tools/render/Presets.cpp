@@ -47,8 +47,8 @@ void loadPreset (zt::FrameProcessor& processor, const std::string& pathOrName)
             processor.loadFactoryPreset (*preset);
             return;
         }
-        throw RenderError { "no preset file or factory preset called '" + pathOrName + "' (--list " +
-                            processor.getName().toStdString() + " shows the factory presets)" };
+        throw RenderError { "cannot read preset '" + pathOrName + "': there is no such file, nor a factory preset of " +
+                            processor.getName().toStdString() + " of that name (--list shows them)" };
     }
 
     juce::MemoryBlock contents;
