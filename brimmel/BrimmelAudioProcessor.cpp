@@ -1,9 +1,9 @@
 #include "brimmel/BrimmelAudioProcessor.h"
 
 #include "brimmel/BrimmelAudioProcessorEditor.h"
+#include "brimmel/BrimmelPresets.h"
 #include "brimmel/GrainTail.h"
 #include "brimmel/Identity.h"
-#include "brimmel/BrimmelPresets.h"
 
 namespace brimmel
 {

@@ -34,8 +34,8 @@ juce::MemoryBlock presetChunk (const PluginIdentity& identity, std::span<const P
 {
     juce::MemoryBlock chunk;
     if (const auto values = presetValues (parameters, preset))
-        state::write (chunk, identity.stateRootTag, identity.stateVersion, juce::String::fromUTF8 (preset.name),
-                      parameters, *values);
+        state::write (chunk, identity.stateRootTag, identity.stateVersion,
+                      juce::String::fromUTF8 (preset.name), parameters, *values);
     return chunk;
 }
 

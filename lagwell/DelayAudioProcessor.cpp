@@ -1,9 +1,9 @@
 #include "lagwell/DelayAudioProcessor.h"
 
 #include "lagwell/DelayAudioProcessorEditor.h"
+#include "lagwell/DelayPresets.h"
 #include "lagwell/DelayTail.h"
 #include "lagwell/Identity.h"
-#include "lagwell/DelayPresets.h"
 
 namespace lagwell
 {

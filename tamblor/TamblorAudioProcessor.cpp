@@ -2,8 +2,8 @@
 
 #include "tamblor/FlipTail.h"
 #include "tamblor/Identity.h"
-#include "tamblor/TamblorPresets.h"
 #include "tamblor/TamblorAudioEditor.h"
+#include "tamblor/TamblorPresets.h"
 
 namespace tamblor
 {

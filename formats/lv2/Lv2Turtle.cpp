@@ -192,7 +192,8 @@ BundleTurtle describe (FrameProcessor& processor, const std::string& binaryName)
         // Hosts list the presets from the manifest alone and read a preset's file when it is chosen.
         for (const auto& preset : processor.getFactoryPresets())
             out << "\n<" << presetUri (uri, preset) << ">\n\ta pset:Preset ;\n\tlv2:appliesTo <" << uri
-                << "> ;\n\trdfs:label " << turtleString (preset.name) << " ;\n\trdfs:seeAlso <presets.ttl> .\n";
+                << "> ;\n\trdfs:label " << turtleString (preset.name)
+                << " ;\n\trdfs:seeAlso <presets.ttl> .\n";
         bundle.manifest = out.str();
     }
     {

@@ -6,7 +6,7 @@ namespace zt
 {
 class FrameProcessor;
 struct FactoryPreset;
-}
+} // namespace zt
 
 namespace zt::lv2
 {

@@ -57,8 +57,8 @@ private:
             juce::PopupMenu presets;
             const auto bank = processor->getFactoryPresets();
             for (size_t i = 0; i < bank.size(); ++i)
-                presets.addItem (kFirstPreset + static_cast<int> (i), juce::String::fromUTF8 (bank[i].name), true,
-                                 processor->getPresetName() == juce::String::fromUTF8 (bank[i].name));
+                presets.addItem (kFirstPreset + static_cast<int> (i), juce::String::fromUTF8 (bank[i].name),
+                                 true, processor->getPresetName() == juce::String::fromUTF8 (bank[i].name));
             menu.addSubMenu (TRANS ("Factory presets"), presets);
         }
         menu.addSeparator();

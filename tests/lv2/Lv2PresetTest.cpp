@@ -169,8 +169,8 @@ public:
     /** The chunk the plug-in's state interface saves now. */
     std::string savedChunk()
     {
-        const auto* state =
-            static_cast<const LV2_State_Interface*> (lilv_instance_get_extension_data (instance, LV2_STATE__interface));
+        const auto* state = static_cast<const LV2_State_Interface*> (
+            lilv_instance_get_extension_data (instance, LV2_STATE__interface));
         std::string chunk;
         state->save (
             lilv_instance_get_handle (instance),
@@ -213,7 +213,8 @@ std::map<std::string, std::string> attributesOf (const std::string& chunk)
 {
     static const std::regex attribute { R"re(([A-Za-z0-9]+)="([^"]*)")re" };
     std::map<std::string, std::string> found;
-    for (auto it = std::sregex_iterator (chunk.begin(), chunk.end(), attribute); it != std::sregex_iterator(); ++it)
+    for (auto it = std::sregex_iterator (chunk.begin(), chunk.end(), attribute); it != std::sregex_iterator();
+         ++it)
         found[(*it)[1].str()] = (*it)[2].str();
     return found;
 }
@@ -305,7 +306,8 @@ TEST_P (Lv2Presets, LoadingAPresetLeavesExactlyItsValuesAndName)
         {
             const auto expected = expectedPortValue (spec, preset);
             // What lilv handed the host for the input control, and what the plug-in reports it holds.
-            EXPECT_EQ (std::bit_cast<std::uint32_t> (host.control (spec.name)), std::bit_cast<std::uint32_t> (expected))
+            EXPECT_EQ (std::bit_cast<std::uint32_t> (host.control (spec.name)),
+                       std::bit_cast<std::uint32_t> (expected))
                 << spec.name << " in: " << host.control (spec.name) << ", expected " << expected;
             const auto out = host.control ((std::string (spec.name) + "_out").c_str());
             EXPECT_EQ (std::bit_cast<std::uint32_t> (out), std::bit_cast<std::uint32_t> (expected))
@@ -317,8 +319,9 @@ TEST_P (Lv2Presets, LoadingAPresetLeavesExactlyItsValuesAndName)
         for (const auto& spec : GetParam().parameters)
         {
             const auto text = attributes.count (spec.name) == 1 ? attributes.at (spec.name) : "missing";
-            EXPECT_EQ (std::bit_cast<std::uint32_t> (static_cast<float> (std::strtod (text.c_str(), nullptr))),
-                       std::bit_cast<std::uint32_t> (expectedNormalised (spec, preset)))
+            EXPECT_EQ (
+                std::bit_cast<std::uint32_t> (static_cast<float> (std::strtod (text.c_str(), nullptr))),
+                std::bit_cast<std::uint32_t> (expectedNormalised (spec, preset)))
                 << spec.name << " saved as " << text;
         }
     }

@@ -90,7 +90,8 @@ TEST (FactoryPresets, ValuesLieInsideTheirRangesInThePanelsUnits)
             // The panel shows the value it was given, to its text's two decimals.
             auto q = newProcessor();
             q->setScaledParameter (index, value.scaled);
-            EXPECT_NEAR (q->getScaledParameter (index), value.scaled, 0.005f + 1e-5f * std::abs (value.scaled));
+            EXPECT_NEAR (q->getScaledParameter (index), value.scaled,
+                         0.005f + 1e-5f * std::abs (value.scaled));
         }
         p->loadFactoryPreset (preset);
         std::vector<float> held;
@@ -117,7 +118,8 @@ TEST (FactoryPresets, LoadingAPresetHoldsExactlyItsValuesAndName)
             for (const auto& value : preset.values)
                 if (p->getParameterName (i) == value.parameter)
                     expected = storedForPanelValue (i, value.scaled);
-            EXPECT_EQ (std::bit_cast<std::uint32_t> (p->getParameter (i)), std::bit_cast<std::uint32_t> (expected))
+            EXPECT_EQ (std::bit_cast<std::uint32_t> (p->getParameter (i)),
+                       std::bit_cast<std::uint32_t> (expected))
                 << p->getParameterName (i);
         }
 

@@ -20,7 +20,8 @@ std::map<std::string, std::string> attributesOf (const std::string& chunk)
 {
     static const std::regex attribute { R"re(([A-Za-z0-9]+)="([^"]*)")re" };
     std::map<std::string, std::string> found;
-    for (auto it = std::sregex_iterator (chunk.begin(), chunk.end(), attribute); it != std::sregex_iterator(); ++it)
+    for (auto it = std::sregex_iterator (chunk.begin(), chunk.end(), attribute); it != std::sregex_iterator();
+         ++it)
         found[(*it)[1].str()] = (*it)[2].str();
     return found;
 }
@@ -42,11 +43,13 @@ TEST (RenderFactoryPresets, EachByNameLeavesExactlyItsValuesAndName)
         for (const auto& preset : bank)
         {
             SCOPED_TRACE (std::string (plugin.name) + ": " + preset.name);
-            EXPECT_NE (list.output.find (std::string ("  ") + preset.name + "  "), std::string::npos) << list.output;
+            EXPECT_NE (list.output.find (std::string ("  ") + preset.name + "  "), std::string::npos)
+                << list.output;
 
             const auto saved = folder / "p.ztstate";
-            const auto result = runRenderer (std::string (plugin.name) + " --preset " + quotedName (preset.name) +
-                                             " --save-preset " + shellQuoted (saved));
+            const auto result =
+                runRenderer (std::string (plugin.name) + " --preset " + quotedName (preset.name) +
+                             " --save-preset " + shellQuoted (saved));
             ASSERT_EQ (result.exitCode, 0) << result.output;
             const auto attributes = attributesOf (fileContents (saved));
             EXPECT_EQ (attributes.count ("presetName") == 1 ? attributes.at ("presetName") : "", preset.name);
@@ -61,8 +64,9 @@ TEST (RenderFactoryPresets, EachByNameLeavesExactlyItsValuesAndName)
             {
                 const auto name = expected->getParameterName (i).toStdString();
                 const auto text = attributes.count (name) == 1 ? attributes.at (name) : "missing";
-                EXPECT_EQ (std::bit_cast<std::uint32_t> (static_cast<float> (std::strtod (text.c_str(), nullptr))),
-                           std::bit_cast<std::uint32_t> (expected->getParameter (i)))
+                EXPECT_EQ (
+                    std::bit_cast<std::uint32_t> (static_cast<float> (std::strtod (text.c_str(), nullptr))),
+                    std::bit_cast<std::uint32_t> (expected->getParameter (i)))
                     << name << " saved as " << text;
             }
         }

@@ -64,7 +64,8 @@ int main (int argc, char** argv)
             return fail ("no note for parameter \"" + missing + "\" of " + page.plugin);
         const std::string presets = zt::manual::presetTable (page, missing);
         if (presets.empty())
-            return fail ("no note for parameter \"" + missing + "\" that a preset of " + page.plugin + " sets");
+            return fail ("no note for parameter \"" + missing + "\" that a preset of " + page.plugin +
+                         " sets");
 
         const auto withControls = replaced (text, kBegin, kEnd, table);
         if (!withControls)

@@ -133,7 +133,8 @@ constexpr int kPixelsPerPreset = 110;
 
 /** The signal through each factory preset of the plug-in, the renders one after another as one mono file
     (left to right in the bank's order), drawn as one spectrogram. */
-bool drawPresets (const Plugin& plugin, const std::filesystem::path& input, const std::filesystem::path& folder)
+bool drawPresets (const Plugin& plugin, const std::filesystem::path& input,
+                  const std::filesystem::path& folder)
 {
     const std::string name = plugin.name;
     const auto bank = plugin.create()->getFactoryPresets();
@@ -149,7 +150,8 @@ bool drawPresets (const Plugin& plugin, const std::filesystem::path& input, cons
         renderFile (*processor, job);
         int channels = 0;
         const auto output = readAll (job.output, channels);
-        for (size_t at = 0; at + static_cast<size_t> (channels) <= output.size(); at += static_cast<size_t> (channels))
+        for (size_t at = 0; at + static_cast<size_t> (channels) <= output.size();
+             at += static_cast<size_t> (channels))
         {
             float sum = 0.0f;
             for (int c = 0; c < channels; ++c)

@@ -47,7 +47,8 @@ void loadPreset (zt::FrameProcessor& processor, const std::string& pathOrName)
             processor.loadFactoryPreset (*preset);
             return;
         }
-        throw RenderError { "cannot read preset '" + pathOrName + "': there is no such file, nor a factory preset of " +
+        throw RenderError { "cannot read preset '" + pathOrName +
+                            "': there is no such file, nor a factory preset of " +
                             processor.getName().toStdString() + " of that name (--list shows them)" };
     }
 

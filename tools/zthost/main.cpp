@@ -6,8 +6,8 @@
 //   zthost <bundle.vst3 | lv2-bundle-dir | lv2-uri> --torture seed [--episodes n] [--blocks n]
 //   zthost <bundle.vst3 | lv2-bundle-dir | lv2-uri> --lifecycles n
 
-#include "Torture.h"
 #include "formats/vst3/Vst3Preset.h"
+#include "Torture.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -50,7 +50,8 @@ constexpr int kExitUsage = 2;
 
 constexpr const char* kUsage =
     "usage: zthost <bundle.vst3 | lv2-bundle-dir | lv2-uri> [--check] [--set name=normalised]... "
-    "[--preset file.vstpreset] [--editor ms] [--write-audio dir] | --torture seed [--episodes n] [--blocks n] | --lifecycles n";
+    "[--preset file.vstpreset] [--editor ms] [--write-audio dir] | --torture seed [--episodes n] [--blocks "
+    "n] | --lifecycles n";
 
 constexpr const char* kHelp = R"(
 Loads a plug-in through the framework's VST3 or LV2 hosting and reports what a host sees: the
@@ -670,9 +671,11 @@ private:
             return;
         }
         const auto held = zt::vst3::componentStateOf (visitor.saved);
-        const auto text = juce::String::fromUTF8 (static_cast<const char*> (wanted->getData()) + 8,
-                                                  static_cast<int> (std::min<size_t> (wanted->getSize() - 8, 4096)));
-        const auto name = text.fromFirstOccurrenceOf ("presetName=\"", false, false).upToFirstOccurrenceOf ("\"", false, false);
+        const auto text =
+            juce::String::fromUTF8 (static_cast<const char*> (wanted->getData()) + 8,
+                                    static_cast<int> (std::min<size_t> (wanted->getSize() - 8, 4096)));
+        const auto name = text.fromFirstOccurrenceOf ("presetName=\"", false, false)
+                              .upToFirstOccurrenceOf ("\"", false, false);
         std::printf ("preset      %s, named %s: loaded\n", options.preset->getFileName().toRawUTF8(),
                      quoted (name).toRawUTF8());
         if (!held || *held != *wanted)
