@@ -6,8 +6,7 @@ namespace
 {
 using V = zt::PresetValue;
 
-/** "modshape" numbers, as the panel's shape selector counts them. */
-constexpr float kSine = 0.0f;
+/** "modshape" numbers, as the panel's shape selector counts them (0, the sine, is the default). */
 constexpr float kTriangle = 1.0f;
 constexpr float kRandom = 5.0f;
 
@@ -16,13 +15,13 @@ constexpr float kRandom = 5.0f;
 constexpr V kSlapback[] { { "time", 110.0f }, { "feedback", 12.0f }, { "lowpassfreq", 6000.0f }, { "hipassfreq", 120.0f },
                           { "resonance", 0.0f }, { "wetdry", 35.0f } };
 constexpr V kDottedEighth[] { { "time", 375.0f }, { "feedback", 50.0f }, { "modspeed", 0.3f }, { "moddepth", 2.0f },
-                              { "modshape", kSine }, { "modphase", 180.0f }, { "lowpassfreq", 4500.0f },
+                              { "modphase", 180.0f }, { "lowpassfreq", 4500.0f },
                               { "hipassfreq", 150.0f }, { "resonance", 10.0f }, { "twohead", 1.0f },
                               { "wetdry", 35.0f } };
 constexpr V kTempoEighths[] { { "time", 250.0f }, { "feedback", 45.0f }, { "lowpassfreq", 7000.0f },
                               { "hipassfreq", 100.0f }, { "resonance", 20.0f }, { "timetempolock", 1.0f },
                               { "wetdry", 35.0f } };
-constexpr V kChorus[] { { "time", 12.0f }, { "modspeed", 0.8f }, { "moddepth", 25.0f }, { "modshape", kSine },
+constexpr V kChorus[] { { "time", 12.0f }, { "modspeed", 0.8f }, { "moddepth", 25.0f },
                         { "modphase", 90.0f }, { "lowpassfreq", 20000.0f }, { "resonance", 0.0f }, { "wetdry", 50.0f } };
 constexpr V kFlanger[] { { "time", 2.5f }, { "feedback", 70.0f }, { "modspeed", 0.15f }, { "moddepth", 70.0f },
                          { "modshape", kTriangle }, { "modphase", 90.0f }, { "lowpassfreq", 20000.0f },

@@ -9,7 +9,7 @@ using V = zt::PresetValue;
 // Each preset lists only what differs from the defaults, in the panel's units.
 // clang-format off
 constexpr V kBackwardsBeat[] { { "fliptime", 0.5f }, { "overlap", 10.0f }, { "tempolock", 1.0f } };
-constexpr V kReversedBar[] { { "fliptime", 2.0f }, { "overlap", 15.0f }, { "tempolock", 1.0f } };
+constexpr V kReversedBar[] { { "fliptime", 2.0f }, { "tempolock", 1.0f } };
 constexpr V kStutter[] { { "fliptime", 0.12f }, { "overlap", 30.0f } };
 constexpr V kTightCuts[] { { "fliptime", 0.25f }, { "overlap", 2.0f } };
 constexpr V kReverseWash[] { { "fliptime", 4.0f }, { "overlap", 80.0f }, { "outgain", -2.0f } };

@@ -328,6 +328,10 @@ TEST_P (Lv2Presets, LoadingAPresetLeavesExactlyItsValuesAndName)
     TearDownPresets();
 }
 
-INSTANTIATE_TEST_SUITE_P (Bundles, Lv2Presets, testing::ValuesIn (kPlugins),
-                          [] (const auto& info) { return std::string (info.param.name); });
+std::string rowName (const testing::TestParamInfo<PluginRow>& row)
+{
+    return row.param.name;
+}
+
+INSTANTIATE_TEST_SUITE_P (Bundles, Lv2Presets, testing::ValuesIn (kPlugins), rowName);
 } // namespace

@@ -82,9 +82,13 @@ TEST (FactoryPresets, ValuesLieInsideTheirRangesInThePanelsUnits)
             EXPECT_GE (value.scaled, p->getParameterMin (index));
             EXPECT_LE (value.scaled, p->getParameterMax (index));
             if (p->getParameterMin (index) == 0.0f && p->getParameterMax (index) == 1.0f)
+            {
                 EXPECT_TRUE (value.scaled == 0.0f || value.scaled == 1.0f) << "a switch is 0 or 1";
+            }
             if (takesWholeNumbers (value.parameter))
+            {
                 EXPECT_EQ (value.scaled, std::round (value.scaled));
+            }
             EXPECT_NE (storedForPanelValue (index, value.scaled), p->getParameterDefaultValue (index))
                 << "a preset lists only what differs from the defaults";
             // The panel shows the value it was given, to its text's two decimals.

@@ -16,6 +16,7 @@ struct Note
     const char* panel; ///< the control on the panel
     const char* unit;  ///< the unit of the scaled value, "switch" for an on/off parameter
     const char* what;
+    std::span<const char* const> labels {}; ///< names of a selector's values 0, 1, ...
 };
 
 /** One plug-in's page: its parameter table, the notes for its rows, in any order, and its preset bank. */
