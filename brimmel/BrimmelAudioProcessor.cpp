@@ -8,7 +8,7 @@
 namespace brimmel
 {
 BrimmelAudioProcessor::BrimmelAudioProcessor()
-    : zt::FrameProcessor (kIdentity, kParameters, 1, factoryPresets())
+    : zt::FrameProcessor (kIdentity, kParameters, 1, brimmel::factoryPresets())
 {
 }
 

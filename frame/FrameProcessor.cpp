@@ -122,7 +122,7 @@ FrameProcessor::FrameProcessor (const PluginIdentity& identityToUse,
     : juce::AudioProcessor (busesFor (identityToUse))
     , identity (identityToUse)
     , specs (parameters)
-    , factoryPresets (presets)
+    , presetBank (presets)
     , numParameters (static_cast<int> (parameters.size()))
     , numPrograms (programs)
     , store (std::make_unique<std::atomic<float>[]> (parameters.size()))

@@ -93,7 +93,7 @@ public:
     const PluginIdentity& getIdentity() const noexcept { return identity; }
 
     /** The plug-in's factory presets, the defaults first. */
-    std::span<const FactoryPreset> getFactoryPresets() const noexcept { return factoryPresets; }
+    std::span<const FactoryPreset> getFactoryPresets() const noexcept { return presetBank; }
 
     /** Restores the state chunk of one of them (as a host's preset browser would). */
     void loadFactoryPreset (const FactoryPreset& preset);
@@ -117,7 +117,7 @@ private:
 
     const PluginIdentity& identity;
     const std::span<const ParameterSpec> specs;
-    const std::span<const FactoryPreset> factoryPresets;
+    const std::span<const FactoryPreset> presetBank;
     const int numParameters;
     const int numPrograms;
     std::unique_ptr<std::atomic<float>[]> store;

@@ -8,7 +8,7 @@
 namespace lagwell
 {
 DelayAudioProcessor::DelayAudioProcessor()
-    : zt::FrameProcessor (kIdentity, kParameters, 1, factoryPresets())
+    : zt::FrameProcessor (kIdentity, kParameters, 1, lagwell::factoryPresets())
 {
 }
 

@@ -8,7 +8,7 @@
 namespace tamblor
 {
 TamblorAudioProcessor::TamblorAudioProcessor()
-    : zt::FrameProcessor (kIdentity, kParameters, 0, factoryPresets())
+    : zt::FrameProcessor (kIdentity, kParameters, 0, tamblor::factoryPresets())
 {
 }
 
