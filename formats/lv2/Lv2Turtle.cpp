@@ -126,7 +126,12 @@ std::string describePresets (FrameProcessor& processor)
         << "@prefix pset:  <http://lv2plug.in/ns/ext/presets#> .\n"
         << "@prefix rdfs:  <http://www.w3.org/2000/01/rdf-schema#> .\n"
         << "@prefix state: <http://lv2plug.in/ns/ext/state#> .\n"
-        << "@prefix xsd:   <http://www.w3.org/2001/XMLSchema#> .\n";
+        << "@prefix rdf:   <http://www.w3.org/1999/02/22-rdf-syntax-ns#> .\n"
+        << "@prefix xsd:   <http://www.w3.org/2001/XMLSchema#> .\n\n";
+    // The key under which the plug-in's state interface stores and reads its chunk.
+    out << "<" << uri << kStateSuffix << ">\n\ta rdf:Property ;\n\trdfs:label \"state\" ;\n"
+        << "\trdfs:comment \"The plug-in's state chunk: its preset name and every parameter.\" ;\n"
+        << "\trdfs:range atom:Chunk .\n";
     for (const auto& preset : processor.getFactoryPresets())
     {
         processor.loadFactoryPreset (preset);
