@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # jalv-presets.sh <plug-in URI> <bundle parent folder>
 # jalv's console, on a JACK server of its own on the dummy driver, lists the plug-in's presets ("presets")
-# and loads each ("preset URI") through lilv, as a user at its prompt would; after each the plug-in must
-# report on its output controls ("monitors") the very values jalv set on the inputs ("controls").
+# and loads each ("preset URI") through lilv, as a user at its prompt would; after each, its controls
+# ("controls") must show the preset's port values as the bundle's presets.ttl gives them. (jalv shows no
+# output controls of ours, which are not for a panel; that the plug-in holds what it is given is
+# lv2_preset_tests' part.)
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 need jackd jack_wait jalv
 uri=$1
@@ -24,24 +26,28 @@ console() {
 }
 
 console presets
-mapfile -t presets < <(grep -o "<$uri#preset-[^>]*>\|$uri#preset-[A-Za-z0-9-]*" "$scratch/jalv.log" | tr -d '<>' | sort -u)
+mapfile -t presets < <(grep -o "$uri#preset-[A-Za-z0-9-]*" "$scratch/jalv.log" | sort -u)
 [ "${#presets[@]}" -ge 5 ] || { cat "$scratch/jalv.log"; fail "jalv lists ${#presets[@]} presets of $uri"; }
+bundle_presets="$(find "$2" -path "*.lv2/presets.ttl" -exec grep -l "<$uri>" {} + | head -1)"
+[ -f "$bundle_presets" ] || fail "no presets.ttl for $uri under $2"
 
 for preset in "${presets[@]}"; do
-    console "preset $preset" controls monitors
+    console presets "preset $preset" controls
     ! grep -qi "error\|failed" "$scratch/jalv.log" || { cat "$scratch/jalv.log"; fail "jalv could not load $preset"; }
-    # The last value printed for each input and each output control.
-    declare -A input=() output=()
-    while IFS= read -r line; do
-        [[ $line =~ ^([a-z0-9]+)(_out)?\ =\ (-?[0-9.]+)$ ]] || continue
-        if [ -n "${BASH_REMATCH[2]}" ]; then output[${BASH_REMATCH[1]}]=${BASH_REMATCH[3]}; else input[${BASH_REMATCH[1]}]=${BASH_REMATCH[3]}; fi
-    done <"$scratch/jalv.log"
-    [ "${#input[@]}" -gt 0 ] || { cat "$scratch/jalv.log"; fail "jalv printed no controls after $preset"; }
-    for symbol in "${!input[@]}"; do
-        [ "${output[$symbol]-}" = "${input[$symbol]}" ] ||
-            fail "$preset: jalv set $symbol to ${input[$symbol]}, the plug-in holds ${output[$symbol]-nothing}"
-    done
-    echo "${preset##*#}: ${#input[@]} controls, each held by the plug-in"
-    unset input output
+    # The preset's port values, and what jalv printed last for each control; jalv prints the float it
+    # holds to six decimals, so they agree to float precision.
+    expected="$(awk -v preset="<$preset>" '
+        $1 == preset { inside = 1; next }
+        inside && /lv2:symbol/ { gsub(/[";]/, "", $2); symbol = $2 }
+        inside && /pset:value/ { print symbol, $2 }
+        inside && /state:state/ { exit }' "$bundle_presets" | sort)"
+    [ -n "$expected" ] || fail "presets.ttl has no port values for $preset"
+    shown="$(grep -Eo "^(> )*[a-z0-9]+ = -?[0-9.]+$" "$scratch/jalv.log" | sed 's/^\(> \)*//' |
+        awk -F' = ' '{ last[$1] = $2 } END { for (s in last) print s, last[s] }' | sort)"
+    mismatch="$(join -a 1 -a 2 -e missing -o 0,1.2,2.2 <(echo "$expected") <(echo "$shown") | awk '
+        { d = $2 - $3; if (d < 0) d = -d; m = ($2 < 0 ? -$2 : $2); if (m < 1) m = 1 }
+        $2 == "missing" || $3 == "missing" || d > 1e-5 * m { print $1 ": preset " $2 ", jalv " $3 }')"
+    [ -z "$mismatch" ] || fail "$preset: jalv's controls after loading are not the preset's: $mismatch"
+    echo "${preset##*#}: $(wc -l <<<"$expected") controls as the preset gives them"
 done
 echo "jalv presets: ok (${#presets[@]})"
