@@ -17,14 +17,13 @@ constexpr V kReversedCloud[] { { "time", 800.0f }, { "timevari", 80.0f }, { "fee
                                { "panvari", 100.0f }, { "density", 200.0f }, { "gstartvari", 50.0f },
                                { "reversal", 100.0f }, { "filterfreq", 6000.0f }, { "wetdry", 60.0f } };
 constexpr V kTempoGrains[] { { "time", 250.0f }, { "timevari", 0.0f }, { "feedback", 40.0f }, { "grainsize", 20.0f },
-                             { "panvari", 80.0f }, { "density", 15.0f }, { "reversal", 0.0f }, { "timelock", 1.0f },
-                             { "wetdry", 50.0f } };
+                             { "panvari", 80.0f }, { "density", 15.0f }, { "reversal", 0.0f }, { "timelock", 1.0f } };
 constexpr V kJustFifths[] { { "time", 400.0f }, { "timevari", 30.0f }, { "feedback", 30.0f }, { "grainsize", 30.0f },
                             { "panvari", 50.0f }, { "density", 120.0f }, { "octavevari", 1.0f }, { "reversal", 20.0f },
-                            { "p0", 1.0f }, { "p7", 1.0f }, { "wetdry", 50.0f } };
+                            { "p0", 1.0f }, { "p7", 1.0f } };
 constexpr V kMajorArpeggio[] { { "time", 500.0f }, { "timevari", 10.0f }, { "feedback", 45.0f }, { "grainsize", 25.0f },
                                { "panvari", 70.0f }, { "density", 100.0f }, { "octavevari", 1.0f }, { "reversal", 0.0f },
-                               { "just", 0.0f }, { "p0", 1.0f }, { "p4", 1.0f }, { "p7", 1.0f }, { "wetdry", 50.0f } };
+                               { "just", 0.0f }, { "p0", 1.0f }, { "p4", 1.0f }, { "p7", 1.0f } };
 constexpr V kSubOctave[] { { "time", 200.0f }, { "timevari", 10.0f }, { "grainsize", 50.0f }, { "density", 150.0f },
                            { "octave", -1.0f }, { "reversal", 0.0f }, { "filterfreq", 4000.0f },
                            { "filterreson", 30.0f }, { "wetdry", 40.0f } };
@@ -34,9 +33,8 @@ constexpr V kPentatonicBubbles[] { { "time", 700.0f }, { "timevari", 40.0f }, { 
                                    { "p0", 1.0f }, { "p2", 1.0f }, { "p4", 1.0f }, { "p7", 1.0f }, { "p9", 1.0f },
                                    { "wetdry", 45.0f } };
 constexpr V kGlitchScatter[] { { "time", 60.0f }, { "timevari", 100.0f }, { "grainsize", 5.0f }, { "panvari", 100.0f },
-                               { "density", 60.0f }, { "gstartvari", 100.0f }, { "octavevari", 2.0f },
-                               { "wetdry", 50.0f } };
-constexpr V kEndlessWash[] { { "time", 2000.0f }, { "timevari", 50.0f }, { "feedback", 95.0f }, { "grainsize", 50.0f },
+                               { "density", 60.0f }, { "gstartvari", 100.0f }, { "octavevari", 2.0f } };
+constexpr V kEndlessWash[] { { "time", 2000.0f }, { "timevari", 60.0f }, { "feedback", 95.0f }, { "grainsize", 50.0f },
                              { "panvari", 100.0f }, { "density", 200.0f }, { "gstartvari", 30.0f },
                              { "filterfreq", 3000.0f }, { "filterreson", 20.0f }, { "wetdry", 70.0f },
                              { "outgain", -3.0f } };

@@ -22,10 +22,10 @@ constexpr V kTempoEighths[] { { "time", 250.0f }, { "feedback", 45.0f }, { "lowp
                               { "hipassfreq", 100.0f }, { "resonance", 20.0f }, { "timetempolock", 1.0f },
                               { "wetdry", 35.0f } };
 constexpr V kChorus[] { { "time", 12.0f }, { "modspeed", 0.8f }, { "moddepth", 25.0f },
-                        { "modphase", 90.0f }, { "lowpassfreq", 20000.0f }, { "resonance", 0.0f }, { "wetdry", 50.0f } };
+                        { "modphase", 90.0f }, { "lowpassfreq", 20000.0f }, { "resonance", 0.0f } };
 constexpr V kFlanger[] { { "time", 2.5f }, { "feedback", 70.0f }, { "modspeed", 0.15f }, { "moddepth", 70.0f },
                          { "modshape", kTriangle }, { "modphase", 90.0f }, { "lowpassfreq", 20000.0f },
-                         { "resonance", 0.0f }, { "feedbackpolarity", 1.0f }, { "wetdry", 50.0f } };
+                         { "resonance", 0.0f }, { "feedbackpolarity", 1.0f } };
 constexpr V kDubEcho[] { { "time", 420.0f }, { "feedback", 85.0f }, { "modspeed", 0.5f }, { "moddepth", 1.0f },
                          { "lowpassfreq", 1800.0f }, { "hipassfreq", 250.0f }, { "resonance", 60.0f },
                          { "feedbackpolarity", 1.0f }, { "wetdry", 45.0f } };

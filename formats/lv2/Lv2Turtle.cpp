@@ -115,6 +115,16 @@ void writeControlPort (std::ostream& out, FrameProcessor& processor, int index, 
     out << "\t\t] ";
 }
 
+/** A float as a Turtle decimal or double, never an integer: lilv hands a preset's integer values to hosts
+    as integers, which some take for no value at all. */
+std::string decimalNumber (float value)
+{
+    auto text = turtleNumber (value);
+    if (text.find_first_of (".eE") == std::string::npos)
+        text += ".0";
+    return text;
+}
+
 /** Every factory preset as the plug-in holds it after loading it: each input control in the ports' units
     and the state chunk the plug-in writes, under the key its state interface reads. */
 std::string describePresets (FrameProcessor& processor)
@@ -141,7 +151,7 @@ std::string describePresets (FrameProcessor& processor)
         for (int i = 0; i < processor.getNumParameters(); ++i)
             out << (i == 0 ? " [\n" : " , [\n") << "\t\tlv2:symbol "
                 << turtleString (processor.getParameterName (i).toStdString()) << " ;\n\t\tpset:value "
-                << turtleNumber (processor.getScaledParameter (i)) << "\n\t]";
+                << decimalNumber (processor.getScaledParameter (i)) << "\n\t]";
         juce::MemoryBlock chunk;
         processor.getStateInformation (chunk);
         out << " ;\n\tstate:state [\n\t\t<" << uri << kStateSuffix << "> \""
