@@ -1,13 +1,14 @@
 #include "brimmel/BrimmelAudioProcessor.h"
 
 #include "brimmel/BrimmelAudioProcessorEditor.h"
+#include "brimmel/BrimmelPresets.h"
 #include "brimmel/GrainTail.h"
 #include "brimmel/Identity.h"
 
 namespace brimmel
 {
 BrimmelAudioProcessor::BrimmelAudioProcessor()
-    : zt::FrameProcessor (kIdentity, kParameters, 1)
+    : zt::FrameProcessor (kIdentity, kParameters, 1, brimmel::factoryPresets())
 {
 }
 

@@ -3,8 +3,9 @@
 #   cmake --install build --prefix /usr        # what the package holds, into a staging folder with DESTDIR
 #   cpack --config build/CPackConfig.cmake     # zentrobel-plugins_<version>_<arch>.deb (scripts/package.sh)
 #
-# Layout, as Debian's plug-in hosts look for it: LV2 bundles in lib/lv2, VST3 bundles in lib/vst3, Linux
-# VST2 objects in lib/lxvst, the Standalone apps in bin with a desktop entry, an icon and a manual page,
+# Layout, as Debian's plug-in hosts look for it: LV2 bundles (their presets inside) in lib/lv2, VST3 bundles
+# in lib/vst3 and their factory presets in share/vst3/presets/<vendor>/<plug-in>, Linux VST2 objects in
+# lib/lxvst, the Standalone apps in bin with a desktop entry, an icon and a manual page,
 # and the manual and the licence in share/doc/<package>.
 
 set(ZT_PACKAGE_NAME zentrobel-plugins)
@@ -35,6 +36,10 @@ function(zt_install_plugin target)
     if(TARGET ${target}_VST3)
         install(DIRECTORY "$<GENEX_EVAL:$<TARGET_PROPERTY:${target}_VST3,JUCE_PLUGIN_ARTEFACT_FILE>>"
                 DESTINATION lib/vst3 USE_SOURCE_PERMISSIONS COMPONENT plugins)
+        # The factory presets, where VST3 hosts look for a vendor's presets: <vendor>/<plug-in>/.
+        string(JSON vendor GET "${json}" manufacturerName)
+        install(DIRECTORY "$<GENEX_EVAL:$<TARGET_PROPERTY:${target}_VST3,ZT_VST3_PRESETS>>"
+                DESTINATION "share/vst3/presets/${vendor}" COMPONENT plugins)
     endif()
 
     if(TARGET ${target}_LV2)
@@ -99,6 +104,8 @@ install(FILES "${ZT_PACKAGE_TEMPLATES}/copyright" "${ZT_PACKAGE_STAGE}/changelog
         DESTINATION "${ZT_PACKAGE_DOC_DIR}" COMPONENT plugins)
 install(DIRECTORY "${PROJECT_SOURCE_DIR}/docs/" DESTINATION "${ZT_PACKAGE_DOC_DIR}/manual" COMPONENT plugins
         FILES_MATCHING PATTERN "*.md")
+install(DIRECTORY "${PROJECT_SOURCE_DIR}/docs/presets/" DESTINATION "${ZT_PACKAGE_DOC_DIR}/manual/presets"
+        COMPONENT plugins FILES_MATCHING PATTERN "*.png")
 # The pages show the panels from ../lookandfeel/panels, as in the source tree.
 install(DIRECTORY "${PROJECT_SOURCE_DIR}/lookandfeel/panels/" DESTINATION "${ZT_PACKAGE_DOC_DIR}/lookandfeel/panels"
         COMPONENT plugins FILES_MATCHING PATTERN "*.png")

@@ -6,10 +6,13 @@
 #  - generates <folder>/Identity.h (namespace <folder>, constant kIdentity) for the code;
 #  - exposes the target name as ZT_PLUGIN_TARGET in the caller's scope and appends it to the global
 #    property ZT_PLUGIN_TARGETS, which tests and tools iterate;
-#  - adds the VST2 object <target>_VST2 (cmake/ZtVst2.cmake).
+#  - adds the VST2 object <target>_VST2 (cmake/ZtVst2.cmake);
+#  - builds the Standalone app from formats/standalone, the factory presets in its options menu;
+#  - with VST3 in ZT_FORMATS, writes the factory presets as VST3 preset files (cmake/ZtVst3Presets.cmake).
 
 include(ZtVst2)
 include(ZtLv2)
+include(ZtVst3Presets)
 
 function(zt_identity_get out json)
     string(JSON value ERROR_VARIABLE err GET "${json}" ${ARGN})
@@ -101,10 +104,20 @@ function(zt_add_plugin folder)
     target_include_directories(${target} PUBLIC "${PROJECT_SOURCE_DIR}" "${generated_dir}")
     target_link_libraries(${target} PUBLIC zt_frame PRIVATE zt_warnings)
 
+    # The Standalone app is the framework's, with the factory presets in its options menu.
+    if(TARGET ${target}_Standalone)
+        target_sources(${target}_Standalone PRIVATE "${PROJECT_SOURCE_DIR}/formats/standalone/StandaloneApp.cpp")
+        target_compile_definitions(${target}_Standalone PRIVATE JUCE_USE_CUSTOM_PLUGIN_STANDALONE_APP=1)
+        target_link_libraries(${target}_Standalone PRIVATE zt_warnings)
+    endif()
+
     if(LV2 IN_LIST ZT_FORMATS)
         zt_add_lv2(${target} "${displayName}" "${lv2_uri}")
     endif()
     zt_add_vst2(${target} "${displayName}")
+    if(VST3 IN_LIST ZT_FORMATS)
+        zt_add_vst3_presets(${target} "${displayName}" "${manufacturerName}")
+    endif()
 
     set(ZT_PLUGIN_TARGET ${target} PARENT_SCOPE)
     set_property(GLOBAL APPEND PROPERTY ZT_PLUGIN_TARGETS ${target})

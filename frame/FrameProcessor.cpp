@@ -117,10 +117,12 @@ juce::AudioProcessor::BusesProperties FrameProcessor::busesFor (const PluginIden
 }
 
 FrameProcessor::FrameProcessor (const PluginIdentity& identityToUse,
-                                std::span<const ParameterSpec> parameters, int programs)
+                                std::span<const ParameterSpec> parameters, int programs,
+                                std::span<const FactoryPreset> presets)
     : juce::AudioProcessor (busesFor (identityToUse))
     , identity (identityToUse)
     , specs (parameters)
+    , presetBank (presets)
     , numParameters (static_cast<int> (parameters.size()))
     , numPrograms (programs)
     , store (std::make_unique<std::atomic<float>[]> (parameters.size()))
@@ -290,6 +292,18 @@ void FrameProcessor::flushHostNotifications()
         if (notificationDue[static_cast<size_t> (i)].exchange (false, std::memory_order_acquire))
             getParameters()[i]->sendValueChangedMessageToListeners (
                 store[static_cast<size_t> (i)].load (std::memory_order_relaxed));
+}
+
+//==============================================================================
+const juce::String FrameProcessor::getProgramName (int index)
+{
+    return index >= 0 && index < numPrograms ? juce::String (kProgramName) : juce::String();
+}
+
+void FrameProcessor::loadFactoryPreset (const FactoryPreset& preset)
+{
+    const auto chunk = presetChunk (identity, specs, preset);
+    setStateInformation (chunk.getData(), static_cast<int> (chunk.getSize()));
 }
 
 //==============================================================================

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "frame/FactoryPresets.h"
 #include "frame/ParameterSpec.h"
 #include "frame/PluginIdentity.h"
 
@@ -19,7 +20,7 @@ class FrameProcessor : public juce::AudioProcessor
 {
 public:
     FrameProcessor (const PluginIdentity& identity, std::span<const ParameterSpec> parameters,
-                    int numPrograms);
+                    int numPrograms, std::span<const FactoryPreset> factoryPresets = {});
     ~FrameProcessor() override;
 
     //==============================================================================
@@ -80,7 +81,8 @@ public:
     int getNumPrograms() override { return numPrograms; }
     int getCurrentProgram() override { return 0; }
     void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
+    /** The one program of a plug-in that has one is named, so hosts that list programs show a name. */
+    const juce::String getProgramName (int index) override;
     void changeProgramName (int, const juce::String&) override {}
 
     //==============================================================================
@@ -89,6 +91,15 @@ public:
     const juce::String& getPresetName() const noexcept { return presetName; }
 
     const PluginIdentity& getIdentity() const noexcept { return identity; }
+
+    /** The plug-in's factory presets, the defaults first. */
+    std::span<const FactoryPreset> getFactoryPresets() const noexcept { return presetBank; }
+
+    /** Restores the state chunk of one of them (as a host's preset browser would). */
+    void loadFactoryPreset (const FactoryPreset& preset);
+
+    /** The program's name: what hosts that list programs show for the one program. */
+    static constexpr const char* kProgramName = "Default";
 
 protected:
     /** Zeroes every output channel from numInputs on, so no host hears stale data there. */
@@ -106,6 +117,7 @@ private:
 
     const PluginIdentity& identity;
     const std::span<const ParameterSpec> specs;
+    const std::span<const FactoryPreset> presetBank;
     const int numParameters;
     const int numPrograms;
     std::unique_ptr<std::atomic<float>[]> store;

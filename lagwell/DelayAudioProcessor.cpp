@@ -1,13 +1,14 @@
 #include "lagwell/DelayAudioProcessor.h"
 
 #include "lagwell/DelayAudioProcessorEditor.h"
+#include "lagwell/DelayPresets.h"
 #include "lagwell/DelayTail.h"
 #include "lagwell/Identity.h"
 
 namespace lagwell
 {
 DelayAudioProcessor::DelayAudioProcessor()
-    : zt::FrameProcessor (kIdentity, kParameters, 1)
+    : zt::FrameProcessor (kIdentity, kParameters, 1, lagwell::factoryPresets())
 {
 }
 

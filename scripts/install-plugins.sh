@@ -26,6 +26,10 @@ replace()
 
 while IFS= read -r -d '' artefacts; do
     for bundle in "$artefacts"/VST3/*.vst3; do [ -e "$bundle" ] && replace "$bundle" "$prefix_home/.vst3"; done
+    # The factory presets, in the vendor's folder where VST3 hosts look for them.
+    for presets in "$artefacts"/VST3Presets/*/*; do
+        [ -d "$presets" ] && replace "$presets" "$prefix_home/.vst3/presets/$(basename "$(dirname "$presets")")"
+    done
     for bundle in "$artefacts"/LV2/*.lv2; do [ -e "$bundle" ] && replace "$bundle" "$prefix_home/.lv2"; done
     for object in "$artefacts"/VST/*.so; do [ -f "$object" ] && replace "$object" "$prefix_home/.vst"; done
     for app in "$artefacts"/Standalone/*; do [ -f "$app" ] && [ -x "$app" ] && replace "$app" "$prefix_home/.local/bin"; done

@@ -75,7 +75,15 @@ for i in "${!names[@]}"; do
     [ -f "/usr/lib/lxvst/$name.so" ] || fail "no /usr/lib/lxvst/$name.so"
     [ -x "/usr/bin/$name" ] || fail "no /usr/bin/$name"
     "$zthost" "/usr/lib/vst3/$name.vst3" --check >/dev/null || fail "zthost cannot load /usr/lib/vst3/$name.vst3"
-    echo "$name: LV2 $uri, VST3 /usr/lib/vst3/$name.vst3 (loads), VST2 /usr/lib/lxvst/$name.so, app /usr/bin/$name"
+    # The factory presets: LV2 hosts find them in the bundle, VST3 hosts in the vendor's preset folder.
+    lv2_presets="$(lv2info "$uri" | sed -n '/^[[:space:]]*Presets:/,$p' | sed 1d | sed 's/^[[:space:]]*//' | grep -c . || true)"
+    [ "$lv2_presets" -ge 5 ] || fail "lv2info lists $lv2_presets presets of $uri from /usr/lib/lv2"
+    vst3_presets=(/usr/share/vst3/presets/Zentrobel/"$name"/*.vstpreset)
+    [ -f "${vst3_presets[0]}" ] || fail "no VST3 presets in /usr/share/vst3/presets/Zentrobel/$name"
+    [ "${#vst3_presets[@]}" -eq "$lv2_presets" ] || fail "$lv2_presets LV2 presets but ${#vst3_presets[@]} VST3 presets of $name"
+    "$zthost" "/usr/lib/vst3/$name.vst3" --preset "${vst3_presets[-1]}" --check >/dev/null ||
+        fail "the VST3 build does not load ${vst3_presets[-1]}"
+    echo "$name: LV2 $uri, VST3 /usr/lib/vst3/$name.vst3 (loads), VST2 /usr/lib/lxvst/$name.so, app /usr/bin/$name, $lv2_presets presets (LV2, and VST3 in /usr/share/vst3/presets/Zentrobel/$name)"
 done
 
 echo "== Standalone app as a JACK client"
@@ -128,7 +136,7 @@ while IFS= read -r path; do
     fi
 done < <(dpkg-deb -c "$deb" | awk '{print $6}')
 for name in "${names[@]}"; do
-    for dir in "/usr/lib/lv2/$name.lv2" "/usr/lib/vst3/$name.vst3"; do
+    for dir in "/usr/lib/lv2/$name.lv2" "/usr/lib/vst3/$name.vst3" "/usr/share/vst3/presets/Zentrobel/$name"; do
         [ -e "$dir" ] && { echo "left behind: $dir" >&2; left=$((left + 1)); }
     done
 done

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Removes what scripts/build.sh installed for the current user: each plug-in's VST3 and LV2 bundle, VST2
-# object and Standalone app, found by the plug-in's name, and the renderer zentrobel-render. Nothing else in
+# Removes what scripts/build.sh installed for the current user: each plug-in's VST3 and LV2 bundle, VST3
+# factory presets, VST2 object and Standalone app, found by the plug-in's name, and the renderer zentrobel-render. Nothing else in
 # those folders is touched.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
@@ -22,8 +22,9 @@ remove()
 for identity in "$root"/*/identity.json; do
     name="$(identity_field "$identity" displayName)"
     [ -n "$name" ] || continue
+    vendor="$(identity_field "$identity" manufacturerName)"
     for path in "$prefix_home/.vst3/$name.vst3" "$prefix_home/.lv2/$name.lv2" "$prefix_home/.vst/$name.so" \
-                "$prefix_home/.local/bin/$name"; do
+                "$prefix_home/.local/bin/$name" "$prefix_home/.vst3/presets/$vendor/$name"; do
         remove "$path"
     done
 done

@@ -3,11 +3,12 @@
 #include "tamblor/FlipTail.h"
 #include "tamblor/Identity.h"
 #include "tamblor/TamblorAudioEditor.h"
+#include "tamblor/TamblorPresets.h"
 
 namespace tamblor
 {
 TamblorAudioProcessor::TamblorAudioProcessor()
-    : zt::FrameProcessor (kIdentity, kParameters, 0)
+    : zt::FrameProcessor (kIdentity, kParameters, 0, tamblor::factoryPresets())
 {
 }
 

@@ -2,6 +2,7 @@
 
 #include "formats/lv2/Lv2Hints.h"
 #include "formats/lv2/Lv2Ports.h"
+#include "frame/FactoryPresets.h"
 #include "frame/FrameProcessor.h"
 
 #include <algorithm>
@@ -113,6 +114,52 @@ void writeControlPort (std::ostream& out, FrameProcessor& processor, int index, 
                 << v << " ] ;\n";
     out << "\t\t] ";
 }
+
+/** A float as a Turtle decimal or double, never an integer: lilv hands a preset's integer values to hosts
+    as integers, which some take for no value at all. */
+std::string decimalNumber (float value)
+{
+    auto text = turtleNumber (value);
+    if (text.find_first_of (".eE") == std::string::npos)
+        text += ".0";
+    return text;
+}
+
+/** Every factory preset as the plug-in holds it after loading it: each input control in the ports' units
+    and the state chunk the plug-in writes, under the key its state interface reads. */
+std::string describePresets (FrameProcessor& processor)
+{
+    const std::string uri = processor.getIdentity().lv2Uri;
+    std::ostringstream out;
+    out << "@prefix atom:  <http://lv2plug.in/ns/ext/atom#> .\n"
+        << "@prefix lv2:   <http://lv2plug.in/ns/lv2core#> .\n"
+        << "@prefix pset:  <http://lv2plug.in/ns/ext/presets#> .\n"
+        << "@prefix rdfs:  <http://www.w3.org/2000/01/rdf-schema#> .\n"
+        << "@prefix state: <http://lv2plug.in/ns/ext/state#> .\n"
+        << "@prefix rdf:   <http://www.w3.org/1999/02/22-rdf-syntax-ns#> .\n"
+        << "@prefix xsd:   <http://www.w3.org/2001/XMLSchema#> .\n\n";
+    // The key under which the plug-in's state interface stores and reads its chunk.
+    out << "<" << uri << kStateSuffix << ">\n\ta rdf:Property ;\n\trdfs:label \"state\" ;\n"
+        << "\trdfs:comment \"The plug-in's state chunk: its preset name and every parameter.\" ;\n"
+        << "\trdfs:range atom:Chunk .\n";
+    for (const auto& preset : processor.getFactoryPresets())
+    {
+        processor.loadFactoryPreset (preset);
+        out << "\n<" << presetUri (uri, preset) << ">\n\ta pset:Preset ;\n\tlv2:appliesTo <" << uri << "> ;\n"
+            << "\trdfs:label " << turtleString (preset.name) << " ;\n"
+            << "\trdfs:comment " << turtleString (preset.purpose) << " ;\n\tlv2:port";
+        for (int i = 0; i < processor.getNumParameters(); ++i)
+            out << (i == 0 ? " [\n" : " , [\n") << "\t\tlv2:symbol "
+                << turtleString (processor.getParameterName (i).toStdString()) << " ;\n\t\tpset:value "
+                << decimalNumber (processor.getScaledParameter (i)) << "\n\t]";
+        juce::MemoryBlock chunk;
+        processor.getStateInformation (chunk);
+        out << " ;\n\tstate:state [\n\t\t<" << uri << kStateSuffix << "> \""
+            << juce::Base64::toBase64 (chunk.getData(), chunk.getSize()).toStdString()
+            << "\"^^xsd:base64Binary\n\t] .\n";
+    }
+    return out.str();
+}
 } // namespace
 
 std::string turtleNumber (float value, int significantDigits)
@@ -150,12 +197,18 @@ BundleTurtle describe (FrameProcessor& processor, const std::string& binaryName)
     {
         std::ostringstream out;
         out << "@prefix lv2:   <http://lv2plug.in/ns/lv2core#> .\n"
+            << "@prefix pset:  <http://lv2plug.in/ns/ext/presets#> .\n"
             << "@prefix rdfs:  <http://www.w3.org/2000/01/rdf-schema#> .\n"
             << "@prefix ui:    <http://lv2plug.in/ns/extensions/ui#> .\n\n"
             << "<" << uri << ">\n\ta lv2:Plugin ;\n\tlv2:binary <" << binaryName << "> ;\n"
             << "\trdfs:seeAlso <dsp.ttl> .\n\n"
             << "<" << uiUri << ">\n\ta ui:X11UI ;\n\tlv2:binary <" << binaryName << "> ;\n"
             << "\trdfs:seeAlso <ui.ttl> .\n";
+        // Hosts list the presets from the manifest alone and read a preset's file when it is chosen.
+        for (const auto& preset : processor.getFactoryPresets())
+            out << "\n<" << presetUri (uri, preset) << ">\n\ta pset:Preset ;\n\tlv2:appliesTo <" << uri
+                << "> ;\n\trdfs:label " << turtleString (preset.name)
+                << " ;\n\trdfs:seeAlso <presets.ttl> .\n";
         bundle.manifest = out.str();
     }
     {
@@ -224,6 +277,12 @@ BundleTurtle describe (FrameProcessor& processor, const std::string& binaryName)
             << "\tlv2:extensionData ui:idleInterface .\n";
         bundle.ui = out.str();
     }
+    bundle.presets = describePresets (processor);
     return bundle;
+}
+
+std::string presetUri (const std::string& pluginUri, const FactoryPreset& preset)
+{
+    return pluginUri + "#preset-" + presetFileName (preset);
 }
 } // namespace zt::lv2

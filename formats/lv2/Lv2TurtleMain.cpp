@@ -1,5 +1,5 @@
 // Writes a plug-in's LV2 description into its bundle at build time, from the processor's identity,
-// parameter table and defaults: zt_lv2_turtle_<plug-in> <bundle dir> <binary file name>
+// parameter table, defaults and factory presets: zt_lv2_turtle_<plug-in> <bundle dir> <binary file name>
 
 #include "formats/lv2/Lv2Hints.h"
 #include "formats/lv2/Lv2Turtle.h"
@@ -39,20 +39,35 @@ int main (int argc, char* argv[])
         return 1;
     }
 
-    // A row for a parameter the plug-in does not have is a stale table: fail the build.
     const auto name = processor->getName();
+    const auto hasParameter = [&] (const char* parameter)
+    {
+        for (int i = 0; i < processor->getNumParameters(); ++i)
+            if (processor->getParameterName (i) == parameter)
+                return true;
+        return false;
+    };
+
+    // A row or a preset value for a parameter the plug-in does not have is a stale table: fail the build.
     for (const auto& hint : zt::lv2::portHints())
     {
-        if (name != hint.plugin)
-            continue;
-        bool found = false;
-        for (int i = 0; i < processor->getNumParameters(); ++i)
-            found = found || processor->getParameterName (i) == hint.parameter;
-        if (!found)
+        if (name == hint.plugin && !hasParameter (hint.parameter))
         {
             std::fprintf (stderr, "%s: the LV2 port hints name %s, which %s does not have\n", argv[0],
                           hint.parameter, hint.plugin);
             return 1;
+        }
+    }
+    for (const auto& preset : processor->getFactoryPresets())
+    {
+        for (const auto& value : preset.values)
+        {
+            if (!hasParameter (value.parameter))
+            {
+                std::fprintf (stderr, "%s: the preset %s sets %s, which %s does not have\n", argv[0],
+                              preset.name, value.parameter, name.toRawUTF8());
+                return 1;
+            }
         }
     }
 
@@ -61,7 +76,8 @@ int main (int argc, char* argv[])
     std::filesystem::create_directories (bundle, error);
     const auto turtle = zt::lv2::describe (*processor, argv[2]);
     if (error || !writeFile (bundle / "manifest.ttl", turtle.manifest) ||
-        !writeFile (bundle / "dsp.ttl", turtle.plugin) || !writeFile (bundle / "ui.ttl", turtle.ui))
+        !writeFile (bundle / "dsp.ttl", turtle.plugin) || !writeFile (bundle / "ui.ttl", turtle.ui) ||
+        !writeFile (bundle / "presets.ttl", turtle.presets))
     {
         std::fprintf (stderr, "%s: cannot write the Turtle files into %s\n", argv[0], argv[1]);
         return 1;

@@ -132,7 +132,9 @@ TEST (FrameProcessor, NamesChannelsAndAnswersCapabilities)
     p.setCurrentProgram (3);
     p.changeProgramName (0, "x");
     EXPECT_EQ (p.getCurrentProgram(), 0);
-    EXPECT_EQ (p.getProgramName (0), "");
+    // The one program is named, so hosts that list programs (the VST3 program list) show a name.
+    EXPECT_EQ (p.getProgramName (0), "Default");
+    EXPECT_EQ (p.getProgramName (1), "");
 }
 
 TEST (FrameProcessor, OffersExactlyTheIdentityChannelConfigurations)

@@ -1,6 +1,6 @@
 # cmake -DBUNDLE=<dir.lv2> -DURI=<plug-in URI> -DNAME=<display name> -P Lv2Info.cmake
 # lilv's lv2info (Debian lilv-utils), searching only the bundle's folder through LV2_PATH, must list the
-# plug-in under its URI and name, loaded from that bundle.
+# plug-in under its URI and name, loaded from that bundle, with its factory presets.
 
 find_program(lv2info lv2info)
 if(NOT lv2info)
@@ -30,4 +30,9 @@ while(listed MATCHES "%([0-9A-Fa-f][0-9A-Fa-f])")
 endwhile()
 if(NOT listed STREQUAL "${bundle}/")
     message(FATAL_ERROR "lv2info loads the plug-in from '${listed}', not from ${bundle}/")
+endif()
+
+# The presets come last, one label a line; the first of every bank is the defaults.
+if(NOT output MATCHES "\n[ \t]*Presets:[ \t]*\n(.*\n)?[ \t]*Default[ \t]*\n")
+    message(FATAL_ERROR "lv2info lists no preset 'Default' of ${URI}")
 endif()

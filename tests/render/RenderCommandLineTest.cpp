@@ -47,6 +47,8 @@ const CommandCase kCommandCases[] {
     { "midi_file_unreadable",  "brimmel {stereo} {out} --midi {garbage}", 1, "is not a standard MIDI file", false },
     { "preset_unreadable",     "tamblor {stereo} {out} --preset {missing}", 2, "cannot read preset", false },
     { "preset_not_a_chunk",    "tamblor {stereo} {out} --preset {garbage}", 2, "neither a state chunk nor a VST3 preset", false },
+    { "factory_preset",        "lagwell {stereo} {out} --preset 'dub ECHO' --set wetdry=30%", 0, "", true },
+    { "factory_preset_unknown","lagwell {stereo} {out} --preset 'Dub echoes'", 2, "nor a factory preset of lagwell of that name", false },
     { "input_missing",         "tamblor {missing} {out}", 1, "no such file", false },
     { "input_not_audio",       "tamblor {garbage} {out}", 1, "cannot read", false },
     { "input_a_folder",        "tamblor {folder} {out}", 1, "not a file", false },
@@ -223,6 +225,31 @@ TEST (RenderPresets, PresetOfAnotherPluginIsRefusedByName)
 
 /** A VST3 preset as hosts save them: the header, the plug-in's state as the component's data, the chunk list.
  */
+std::string vst3PresetAround (const std::string& componentState, const std::string& classId)
+{
+    std::string preset = "VST3";
+    const auto put = [&preset] (std::uint64_t value, int bytes)
+    {
+        for (int i = 0; i < bytes; ++i)
+            preset += static_cast<char> ((value >> (8 * i)) & 0xff);
+    };
+    put (1, 4);
+    preset += classId;
+    const auto listOffset = 48 + componentState.size();
+    put (listOffset, 8);
+    preset += componentState;
+    preset += "List";
+    put (1, 4);
+    preset += "Comp";
+    put (48, 8);
+    put (componentState.size(), 8);
+    return preset;
+}
+
+/** The class IDs of two of the VST3 builds: the framework's two words, the maker's code, the plug-in's. */
+constexpr const char* kTamblorClassId = "ABCDEF019182FAEB5A5452425A746272";
+constexpr const char* kLagwellClassId = "ABCDEF019182FAEB5A5452425A6C6777";
+
 TEST (RenderPresets, Vst3PresetOfTheChunkLoadsLikeTheChunk)
 {
     TestFolder folder;
@@ -232,30 +259,40 @@ TEST (RenderPresets, Vst3PresetOfTheChunkLoadsLikeTheChunk)
                0);
     auto chunk = fileContents (folder / "chunk.ztstate");
     chunk += "JUCEPrivateData and more bytes a format client may append";
-
-    std::string preset = "VST3";
-    const auto put = [&preset] (std::uint64_t value, int bytes)
-    {
-        for (int i = 0; i < bytes; ++i)
-            preset += static_cast<char> ((value >> (8 * i)) & 0xff);
-    };
-    put (1, 4);
-    preset += std::string (32, '0'); // class ID
-    const auto listOffset = 48 + chunk.size();
-    put (listOffset, 8);
-    preset += chunk;
-    preset += "List";
-    put (1, 4);
-    preset += "Comp";
-    put (48, 8);
-    put (chunk.size(), 8);
-    std::ofstream (folder / "host.vstpreset", std::ios::binary) << preset;
+    std::ofstream (folder / "host.vstpreset", std::ios::binary) << vst3PresetAround (chunk, kTamblorClassId);
 
     const auto fromChunk = runRenderer ("tamblor --list --preset " + shellQuoted (folder / "chunk.ztstate"));
     const auto fromVst3 = runRenderer ("tamblor --list --preset " + shellQuoted (folder / "host.vstpreset"));
     ASSERT_EQ (fromVst3.exitCode, 0) << fromVst3.output;
     EXPECT_EQ (fromVst3.output, fromChunk.output);
     EXPECT_NE (fromVst3.output.find ("0.30 s"), std::string::npos) << fromVst3.output;
+}
+
+/** A damaged VST3 preset, or one of another plug-in, is refused with one line and nothing rendered. */
+TEST (RenderPresets, DamagedOrForeignVst3PresetIsRefused)
+{
+    TestFolder folder;
+    writeAudio (folder / "in.wav", noise (2, 48000.0, 4800));
+    ASSERT_EQ (runRenderer ("tamblor --save-preset " + shellQuoted (folder / "chunk.ztstate")).exitCode, 0);
+    const auto whole = vst3PresetAround (fileContents (folder / "chunk.ztstate"), kTamblorClassId);
+
+    const std::pair<std::string, std::string> cases[] {
+        { whole.substr (0, whole.size() - 10), "it is a damaged VST3 preset" },
+        { whole.substr (0, 60), "it is a damaged VST3 preset" },
+        { vst3PresetAround (fileContents (folder / "chunk.ztstate"), kLagwellClassId),
+          "it is the VST3 preset of another plug-in" },
+    };
+    for (const auto& [contents, message] : cases)
+    {
+        std::ofstream (folder / "p.vstpreset", std::ios::binary | std::ios::trunc) << contents;
+        const auto result = runRenderer ("tamblor " + shellQuoted (folder / "in.wav") + " " +
+                                         shellQuoted (folder / "out.wav") + " --preset " +
+                                         shellQuoted (folder / "p.vstpreset"));
+        EXPECT_EQ (result.exitCode, 2) << result.output;
+        EXPECT_NE (result.output.find (message), std::string::npos) << result.output;
+        EXPECT_EQ (std::count (result.output.begin(), result.output.end(), '\n'), 1) << result.output;
+        EXPECT_FALSE (std::filesystem::exists (folder / "out.wav"));
+    }
 }
 
 //==============================================================================

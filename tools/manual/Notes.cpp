@@ -1,8 +1,11 @@
 #include "tools/manual/Notes.h"
 
 #include "brimmel/BrimmelParameters.h"
+#include "brimmel/BrimmelPresets.h"
 #include "lagwell/DelayParameters.h"
+#include "lagwell/DelayPresets.h"
 #include "tamblor/TamblorParameters.h"
+#include "tamblor/TamblorPresets.h"
 
 #include <cmath>
 #include <cstdio>
@@ -12,6 +15,10 @@ namespace zt::manual
 {
 namespace
 {
+constexpr const char* kShapes[] {
+    "sine", "triangle", "square", "rising ramp", "falling ramp", "random ramp"
+};
+
 // clang-format off
 const Note kTamblorNotes[] {
     { "fliptime",  "flip length (upper slider)", "s",   "Length of one reversed segment. Every segment plays the last segment's worth of input backwards." },
@@ -60,7 +67,7 @@ const Note kLagwellNotes[] {
     { "feedback",         "feedback",  "%",  "How much of the delayed signal returns into the line, through the low-pass, the high-pass and an arctangent saturator. Above 100 % with feedback+ on, the echoes grow until the saturator holds them." },
     { "modspeed",         "lfofreq",   "Hz", "Rate of the modulation oscillator. With lfolock on, a whole multiple or a whole fraction of the beat rate." },
     { "moddepth",         "lfodepth",  "%",  "How far the oscillator swings the delay: plus or minus this share of it." },
-    { "modshape",         "lfoshape",  "", "0 sine, 1 triangle, 2 square, 3 rising ramp, 4 falling ramp, 5 random ramp (a new random target every cycle)." },
+    { "modshape",         "lfoshape",  "", "0 sine, 1 triangle, 2 square, 3 rising ramp, 4 falling ramp, 5 random ramp (a new random target every cycle).", kShapes },
     { "modphase",         "lfophase",  "degrees", "Offset of the right channel's oscillator against the left." },
     { "envelopemod",      "autotime",  "%",  "Shortens the delay as the input gets louder (its level over the last 16384 samples), down to 2 samples at full." },
     { "lowpassfreq",      "lpf-freq",  "Hz", "Cutoff of the resonant low-pass in the feedback loop; above about 14.2 kHz it is bypassed." },
@@ -78,9 +85,9 @@ const Note kLagwellNotes[] {
 };
 
 const Page kPages[] {
-    { "tamblor", tamblor::kParameters, kTamblorNotes },
-    { "brimmel", brimmel::kParameters, kBrimmelNotes },
-    { "lagwell", lagwell::kParameters, kLagwellNotes },
+    { "tamblor", tamblor::kParameters, kTamblorNotes, tamblor::factoryPresets },
+    { "brimmel", brimmel::kParameters, kBrimmelNotes, brimmel::factoryPresets },
+    { "lagwell", lagwell::kParameters, kLagwellNotes, lagwell::factoryPresets },
 };
 // clang-format on
 
@@ -153,6 +160,37 @@ std::string controlTable (const Page& page, std::string& missing)
         }
         table += "| " + std::string (note->panel) + " | `" + spec.name + "` | " + range + " | " + fallback +
                  " | " + note->what + " |\n";
+    }
+    return table;
+}
+
+std::string presetTable (const Page& page, std::string& missing)
+{
+    std::string table = "| Preset | What it is for | Differs from the defaults |\n|---|---|---|\n";
+    for (const auto& preset : page.presets())
+    {
+        std::string values;
+        for (const auto& value : preset.values)
+        {
+            const Note* note = nullptr;
+            for (const auto& n : page.notes)
+                if (std::string_view (n.name) == value.parameter)
+                    note = &n;
+            if (note == nullptr)
+            {
+                missing = value.parameter;
+                return {};
+            }
+            const std::string_view unit (note->unit);
+            std::string shown = unit == "switch" ? std::string (value.scaled > 0.5f ? "on" : "off")
+                                                 : withUnit (static_cast<double> (value.scaled), unit);
+            const auto label = static_cast<size_t> (value.scaled);
+            if (label < note->labels.size() && static_cast<float> (label) == value.scaled)
+                shown += " (" + std::string (note->labels[label]) + ")";
+            values += (values.empty() ? "`" : ", `") + std::string (value.parameter) + "` " + shown;
+        }
+        table += "| " + std::string (preset.name) + " | " + preset.purpose + " | " +
+                 (values.empty() ? "(the defaults)" : values) + " |\n";
     }
     return table;
 }

@@ -116,16 +116,64 @@ bool soxAvailable()
 
 /** The picture shows up to 8 kHz, where the signal and what the effects make of it lie. */
 bool spectrogram (const std::filesystem::path& pair, const std::filesystem::path& picture,
-                  const std::string& title)
+                  const std::string& title, int width = 560)
 {
     juce::ChildProcess sox;
     const juce::StringArray command { "sox", pair.string(),   "-n", "rate",
-                                      "16k", "spectrogram",   "-x", "560",
+                                      "16k", "spectrogram",   "-x", juce::String (width),
                                       "-y",  "129",           "-z", "80",
                                       "-t",  title,           "-c", "zentrobel-render --demo",
                                       "-o",  picture.string() };
     return sox.start (command, juce::ChildProcess::wantStdErr) && sox.waitForProcessToFinish (60000) &&
            sox.getExitCode() == 0;
+}
+/** Seconds after the signal that each preset's render keeps, and pixels of picture per preset. */
+constexpr double kPresetTailSeconds = 1.0;
+constexpr int kPixelsPerPreset = 110;
+
+/** The signal through each factory preset of the plug-in, the renders one after another as one mono file
+    (left to right in the bank's order), drawn as one spectrogram. */
+bool drawPresets (const Plugin& plugin, const std::filesystem::path& input,
+                  const std::filesystem::path& folder)
+{
+    const std::string name = plugin.name;
+    const auto bank = plugin.create()->getFactoryPresets();
+    std::vector<float> all;
+    for (const auto& preset : bank)
+    {
+        const auto processor = plugin.create();
+        processor->loadFactoryPreset (preset);
+        RenderJob job;
+        job.input = input;
+        job.output = folder / (name + "-preset.wav");
+        job.tail = { Tail::Mode::fixed, kPresetTailSeconds };
+        renderFile (*processor, job);
+        int channels = 0;
+        const auto output = readAll (job.output, channels);
+        for (size_t at = 0; at + static_cast<size_t> (channels) <= output.size();
+             at += static_cast<size_t> (channels))
+        {
+            float sum = 0.0f;
+            for (int c = 0; c < channels; ++c)
+                sum += output[at + static_cast<size_t> (c)];
+            all.push_back (sum / static_cast<float> (channels));
+        }
+        std::error_code ignored;
+        std::filesystem::remove (job.output, ignored);
+    }
+
+    const auto joined = folder / (name + "-presets.wav");
+    {
+        OutputFile file (joined, 1, kSampleRate, {});
+        file.write (all.data(), static_cast<std::int64_t> (all.size()));
+        file.commit();
+    }
+    const auto picture = folder / (name + "-presets.png");
+    const bool drawn = spectrogram (joined, picture, name + ": the same signal through each factory preset",
+                                    kPixelsPerPreset * static_cast<int> (bank.size()));
+    std::error_code ignored;
+    std::filesystem::remove (joined, ignored);
+    return drawn;
 }
 } // namespace
 
@@ -178,6 +226,19 @@ int runDemo (const std::filesystem::path& folder, bool verbose)
             spectrogram (pair, picture, std::string (example.plugin) + ": before (top), after (bottom)");
         std::filesystem::remove (pair, error);
         if (!drawn)
+        {
+            std::fprintf (stderr, "zentrobel-render: sox could not draw %s\n", picture.c_str());
+            ++failures;
+        }
+        else if (verbose)
+            std::printf ("wrote %s\n", picture.c_str());
+    }
+    for (const auto& plugin : plugins())
+    {
+        if (!withPictures)
+            break;
+        const auto picture = folder / (std::string (plugin.name) + "-presets.png");
+        if (!drawPresets (plugin, input, folder))
         {
             std::fprintf (stderr, "zentrobel-render: sox could not draw %s\n", picture.c_str());
             ++failures;

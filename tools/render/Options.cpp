@@ -48,7 +48,7 @@ Options parseOptions (const std::vector<std::string>& arguments)
         else if (arg == "--set")
             options.settings.push_back (value ("name=value"));
         else if (arg == "--preset")
-            options.preset = value ("a preset file");
+            options.preset = value ("a preset file or a factory preset's name");
         else if (arg == "--save-preset")
             options.savePreset = value ("a file name");
         else if (arg == "--midi")
@@ -102,8 +102,9 @@ Ogg Vorbis and AIFF (the output's type follows its name); mono or stereo as the 
 
   --set name=value     a parameter in the units its host text uses: 250ms, 1.5s, 60%, -6dB, 440Hz, 10k,
                        on/off, a shape name; or normalised as n:0.37. --list shows names and ranges
-  --preset F           start from a preset: a file --save-preset wrote, or a VST3 preset (.vstpreset)
-                       a host saved of the plug-in; --set values then change it
+  --preset F|NAME      start from a preset: a file --save-preset wrote, a VST3 preset (.vstpreset)
+                       a host saved of the plug-in, or a factory preset by name (--list shows
+                       them); --set values then change it
   --save-preset F      write the settings (after --preset and --set) as a preset file
   --tempo BPM          play at this tempo, for tempo lock (without it the plug-in sees no transport)
   --midi F             a standard MIDI file for brimmel: notes switch its scale steps and octave
@@ -113,7 +114,8 @@ Ogg Vorbis and AIFF (the output's type follows its name); mono or stereo as the 
   --bits 16|24         integer samples with dither; float samples are the default (FLAC: 24 bits)
   --out-dir D          write each input to D under its own name (D is created; inputs of a type
                        the renderer does not write, such as .mp3, become .wav)
-  --list               show every parameter: name, range and units, default, value
+  --list               show every parameter (name, range and units, default, value) and the
+                       factory presets
   --demo               write a built-in signal through each plug-in to a folder (default
                        zentrobel-demo), with spectrograms of before and after when sox is installed
   -q, --quiet          no progress bar or summary (neither is shown unless on a terminal)

@@ -2,46 +2,16 @@
 
 #include "tools/render/Plugins.h"
 
+#include "formats/vst3/Vst3Preset.h"
 #include "frame/StateChunk.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace render
 {
 namespace
 {
-/** A VST3 preset: a 48-byte header ("VST3", version, class ID, offset of the chunk list), the data, and the
-    chunk list ("List", count, then per entry four characters of ID, offset and size). The component's state,
-    "Comp", is what the plug-in wrote: our chunk, with whatever the format's client appends after it. */
-std::optional<juce::MemoryBlock> componentStateOfVst3Preset (const juce::MemoryBlock& file)
-{
-    constexpr size_t kHeaderSize = 48;
-    constexpr size_t kEntrySize = 20;
-    const auto* bytes = static_cast<const char*> (file.getData());
-    const auto size = file.getSize();
-    if (size < kHeaderSize || std::memcmp (bytes, "VST3", 4) != 0)
-        return std::nullopt;
-
-    const auto readInt64 = [&] (size_t at)
-    { return static_cast<std::uint64_t> (juce::ByteOrder::littleEndianInt64 (bytes + at)); };
-    const auto listAt = readInt64 (40);
-    if (listAt > size - 8 || std::memcmp (bytes + listAt, "List", 4) != 0)
-        return std::nullopt;
-
-    const auto count = static_cast<std::uint64_t> (juce::ByteOrder::littleEndianInt (bytes + listAt + 4));
-    for (std::uint64_t entry = 0; entry < count; ++entry)
-    {
-        const auto at = listAt + 8 + entry * kEntrySize;
-        if (at + kEntrySize > size)
-            return std::nullopt;
-        const auto offset = readInt64 (at + 4);
-        const auto length = readInt64 (at + 12);
-        if (std::memcmp (bytes + at, "Comp", 4) == 0 && offset <= size && length <= size - offset)
-            return juce::MemoryBlock (bytes + offset, static_cast<size_t> (length));
-    }
-    return std::nullopt;
-}
-
 /** Why a chunk would not restore this processor, or nothing when it would. */
 std::optional<std::string> chunkProblem (zt::FrameProcessor& processor, const juce::MemoryBlock& chunk)
 {
@@ -67,18 +37,59 @@ std::optional<std::string> chunkProblem (zt::FrameProcessor& processor, const ju
 }
 } // namespace
 
-void loadPreset (zt::FrameProcessor& processor, const std::string& path)
+void loadPreset (zt::FrameProcessor& processor, const std::string& pathOrName)
 {
-    const juce::File file (juce::File::getCurrentWorkingDirectory().getChildFile (path));
+    const juce::File file (juce::File::getCurrentWorkingDirectory().getChildFile (pathOrName));
+    if (!file.exists())
+    {
+        if (const auto* preset = zt::findPreset (processor.getFactoryPresets(), pathOrName))
+        {
+            processor.loadFactoryPreset (*preset);
+            return;
+        }
+        throw RenderError { "cannot read preset '" + pathOrName +
+                            "': there is no such file, nor a factory preset of " +
+                            processor.getName().toStdString() + " of that name (--list shows them)" };
+    }
+
     juce::MemoryBlock contents;
     if (!file.existsAsFile() || !file.loadFileAsData (contents))
-        throw RenderError { "cannot read preset '" + path + "'" };
+        throw RenderError { "cannot read preset '" + pathOrName + "'" };
 
-    auto chunk = componentStateOfVst3Preset (contents).value_or (contents);
-    if (const auto problem = chunkProblem (processor, chunk))
-        throw RenderError { "preset '" + path + "' is not a " + processor.getName().toStdString() +
-                            " preset: " + *problem };
+    const auto problem = [&] (const std::string& what)
+    {
+        return RenderError { "preset '" + pathOrName + "' is not a " + processor.getName().toStdString() +
+                             " preset: " + what };
+    };
+    auto chunk = contents;
+    if (contents.getSize() >= 4 && std::memcmp (contents.getData(), "VST3", 4) == 0)
+    {
+        const auto state = zt::vst3::componentStateOf (contents);
+        if (!state)
+            throw problem ("it is a damaged VST3 preset");
+        const auto ours = zt::vst3::classId (processor.getIdentity());
+        if (contents.getSize() < 8 + ours.size() ||
+            std::memcmp (static_cast<const char*> (contents.getData()) + 8, ours.data(), ours.size()) != 0)
+            throw problem ("it is the VST3 preset of another plug-in");
+        chunk = *state;
+    }
+    if (const auto why = chunkProblem (processor, chunk))
+        throw problem (*why);
     processor.setStateInformation (chunk.getData(), static_cast<int> (chunk.getSize()));
+}
+
+std::string describeFactoryPresets (zt::FrameProcessor& processor)
+{
+    std::string text = "factory presets (--preset NAME):\n";
+    for (const auto& preset : processor.getFactoryPresets())
+    {
+        text += "  ";
+        text += preset.name;
+        text += std::string (std::max<size_t> (2, 22 - std::strlen (preset.name)), ' ');
+        text += preset.purpose;
+        text += "\n";
+    }
+    return text;
 }
 
 void savePreset (zt::FrameProcessor& processor, const std::string& path)

@@ -117,7 +117,8 @@ int run (const Options& options)
     const auto& plugin = findPlugin (*options.plugin);
     const auto checked = configuredProcessor (plugin, options);
     if (options.list)
-        std::printf ("%s", describeParameters (*checked).c_str());
+        std::printf ("%s\n%s", describeParameters (*checked).c_str(),
+                     describeFactoryPresets (*checked).c_str());
     if (options.savePreset)
         savePreset (*checked, *options.savePreset);
     if (options.files.empty() && (options.list || options.savePreset))

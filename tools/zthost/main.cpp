@@ -7,6 +7,7 @@
 //   zthost <bundle.vst3 | lv2-bundle-dir | lv2-uri> --lifecycles n
 //   zthost <bundle.vst3 | lv2-bundle-dir | lv2-uri> --host-orders seed
 
+#include "formats/vst3/Vst3Preset.h"
 #include "Torture.h"
 #include "zthost/Hosting.h"
 #include "zthost/HostOrders.h"
@@ -43,8 +44,8 @@ constexpr int kExitUsage = 2;
 
 constexpr const char* kUsage =
     "usage: zthost <bundle.vst3 | lv2-bundle-dir | lv2-uri> [--check] [--set name=normalised]... "
-    "[--editor ms] [--write-audio dir] | --torture seed [--episodes n] [--blocks n] | --lifecycles n | "
-    "--host-orders seed";
+    "[--preset file.vstpreset] [--editor ms] [--write-audio dir] | --torture seed [--episodes n] [--blocks "
+    "n] | --lifecycles n | --host-orders seed";
 
 constexpr const char* kHelp = R"(
 Loads a plug-in through the framework's VST3 or LV2 hosting and reports what a host sees: the
@@ -55,6 +56,9 @@ a state round trip (save, change every parameter, restore, compare what the host
   --set name=value     set a parameter (by name or host ID) to a value from 0 to 1 before
                        processing, normalised as the host sees it (LV2 hosts map the user-unit
                        range linearly)
+  --preset F           load a VST3 preset file (.vstpreset) into a VST3 build before the settings, as
+                       a host's preset browser does, and check that the plug-in then saves the very
+                       component state the file holds
   --write-audio dir    write the test signal and the plug-in's output as dir/input.wav and
                        dir/output.wav (32-bit float), and of a VST3 build the state after the
                        settings as the host saves it in a preset, dir/state.vstpreset, to compare
@@ -82,6 +86,7 @@ struct Options
     std::vector<std::pair<juce::String, float>> settings;
     std::optional<int> editorMilliseconds;
     std::optional<juce::File> audioFolder;
+    std::optional<juce::File> preset;
     std::optional<std::uint64_t> tortureSeed;
     int tortureEpisodes = 3;
     int tortureBlocks = 60;
@@ -130,6 +135,12 @@ Options parseArguments (const juce::StringArray& args)
             if (++i == args.size())
                 throw UsageError { "--set needs name=value" };
             options.settings.push_back (parseSetting (args[i]));
+        }
+        else if (arg == "--preset")
+        {
+            if (++i == args.size())
+                throw UsageError { "--preset needs a .vstpreset file" };
+            options.preset = juce::File::getCurrentWorkingDirectory().getChildFile (args[i]);
         }
         else if (arg == "--write-audio")
         {
@@ -304,6 +315,7 @@ public:
         printDescription();
         createInstance();
         listParameters();
+        loadPreset();
         applySettings();
         processTestSignal();
         if (options.editorMilliseconds)
@@ -411,6 +423,63 @@ private:
                 return parameter;
         }
         return nullptr;
+    }
+
+    /** The host's preset browser: the file goes to the VST3 build whole, and what the plug-in then saves
+        must be the component state the file holds, byte for byte (its values and its preset name). */
+    void loadPreset()
+    {
+        if (!options.preset)
+            return;
+        juce::MemoryBlock file;
+        if (!options.preset->loadFileAsData (file))
+            throw UsageError { "--preset: cannot read " + options.preset->getFullPathName() };
+        const auto wanted = zt::vst3::componentStateOf (file);
+        if (!wanted)
+            throw UsageError { "--preset: " + options.preset->getFullPathName() + " is not a VST3 preset" };
+
+        struct PresetOfClient final : juce::ExtensionsVisitor
+        {
+            explicit PresetOfClient (const juce::MemoryBlock& toLoad)
+                : data (toLoad)
+            {
+            }
+            void visitVST3Client (const VST3Client& client) override
+            {
+                isVst3 = true;
+                loaded = client.setPreset (data);
+                saved = client.getPreset();
+            }
+            const juce::MemoryBlock& data;
+            bool isVst3 = false, loaded = false;
+            juce::MemoryBlock saved;
+        } visitor (file);
+        instance->getExtensions (visitor);
+        if (!visitor.isVst3)
+            throw UsageError { "--preset takes VST3 preset files, for a VST3 build" };
+        if (!visitor.loaded)
+        {
+            findings.add ("the plug-in refused the preset " + options.preset->getFileName());
+            return;
+        }
+        const auto held = zt::vst3::componentStateOf (visitor.saved);
+        const auto text =
+            juce::String::fromUTF8 (static_cast<const char*> (wanted->getData()) + 8,
+                                    static_cast<int> (std::min<size_t> (wanted->getSize() - 8, 4096)));
+        const auto name = text.fromFirstOccurrenceOf ("presetName=\"", false, false)
+                              .upToFirstOccurrenceOf ("\"", false, false);
+        std::printf ("preset      %s, named %s: loaded\n", options.preset->getFileName().toRawUTF8(),
+                     quoted (name).toRawUTF8());
+        if (!held || *held != *wanted)
+            findings.add ("after loading " + options.preset->getFileName() +
+                          " the plug-in saves a component state other than the file's");
+        else
+            std::printf ("  the plug-in now saves the file's component state, %d bytes\n",
+                         static_cast<int> (held->getSize()));
+        for (auto* parameter : automatableParameters (*instance))
+            std::printf ("  %s = %s (%s)\n", parameter->getName (1024).toRawUTF8(),
+                         juce::String (parameter->getValue(), 9).toRawUTF8(),
+                         parameter->getCurrentValueAsText().toRawUTF8());
     }
 
     void applySettings()
