@@ -2,6 +2,7 @@
 
 #include "frame/FrameProcessor.h"
 
+#include <cstdlib>
 #include <memory>
 #include <string_view>
 #include <vector>
@@ -10,10 +11,14 @@ juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter();
 
 namespace zt::test
 {
-/** A new processor of the plug-in this binary links, made by the factory every format's client calls. */
+/** A new processor of the plug-in this binary links, made by the factory every format's client calls; a
+    factory that makes none, or one not on the frame, ends the test binary. */
 inline std::unique_ptr<FrameProcessor> newProcessor()
 {
-    return std::unique_ptr<FrameProcessor> (dynamic_cast<FrameProcessor*> (createPluginFilter()));
+    auto* made = dynamic_cast<FrameProcessor*> (createPluginFilter());
+    if (made == nullptr)
+        std::abort();
+    return std::unique_ptr<FrameProcessor> (made);
 }
 
 /** The rows of a per-plug-in table that belong to the plug-in this binary tests (ZT_PLUGIN_NAME). */
