@@ -88,7 +88,7 @@ std::vector<float> render (const GoldenCase& c)
     { store[static_cast<std::size_t> (index)].store (value); };
 
     auto engine = std::make_unique<GrainEngine>();
-    engine->prepare (c.rate, 4096);
+    engine->reset();
     engine->seed (c.seed);
 
     std::vector<std::vector<float>> out (2, std::vector<float> (static_cast<std::size_t> (c.frames)));
@@ -118,7 +118,7 @@ std::vector<float> render (const GoldenCase& c)
             for (int i = 0; i < n; ++i)
                 channels[ch][i] = signal (ch, done + i, c.level);
         }
-        engine->process (channels, c.inputs, c.outputs, n, GrainEngine::Store (store), bpm, c.rate);
+        engine->process ({ channels, c.inputs, c.outputs, n }, GrainEngine::Store (store), { bpm, c.rate });
         done += n;
     }
 

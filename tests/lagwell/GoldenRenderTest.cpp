@@ -35,7 +35,7 @@ enum class Signal
     wild
 };
 
-/** A parameter change at the start of block `atBlock`; kReset there calls prepare() instead. */
+/** A parameter change at the start of block `atBlock`; kReset there resets the engine instead. */
 struct Change
 {
     int atBlock;
@@ -111,7 +111,7 @@ Channels render (const GoldenCase& golden, zt::test::GoldenDigest& digest)
     EngineRig rig;
     rig.bpm = golden.bpm;
     rig.sampleRate = golden.sampleRate;
-    rig.engine->prepare (golden.sampleRate, 4096);
+    rig.engine->reset();
 
     auto io = makeSignal (golden.signal, golden.numChannels, golden.frames);
     int block = 0;
@@ -121,7 +121,7 @@ Channels render (const GoldenCase& golden, zt::test::GoldenDigest& digest)
             if (change.atBlock == block)
             {
                 if (change.index == kReset)
-                    rig.engine->prepare (golden.sampleRate, 4096);
+                    rig.engine->reset();
                 else
                     rig.set (static_cast<ParameterIndex> (change.index), change.value);
             }
@@ -131,8 +131,8 @@ Channels render (const GoldenCase& golden, zt::test::GoldenDigest& digest)
         std::vector<float*> channels;
         for (auto& channel : io)
             channels.push_back (channel.data() + done);
-        rig.engine->process (channels.data(), golden.numChannels, n, DelayEngine::Store (rig.store), rig.bpm,
-                             rig.sampleRate);
+        rig.engine->process ({ channels.data(), golden.numChannels, golden.numChannels, n },
+                             DelayEngine::Store (rig.store), { rig.bpm, rig.sampleRate });
         const float meters[] { rig.engine->inPeakLeft(), rig.engine->inPeakRight(), rig.engine->outPeakLeft(),
                                rig.engine->outPeakRight() };
         digest.add (meters);
@@ -441,8 +441,8 @@ std::string wildParametersDigest()
             for (auto& s : channel)
                 s = random() % 500 == 0 ? pick (wildValues)
                                         : static_cast<float> (random() % 2000) / 1000.0f - 1.0f;
-        rig.engine->process (channels, numChannels, n, DelayEngine::Store (rig.store), rig.bpm,
-                             rig.sampleRate);
+        rig.engine->process ({ channels, numChannels, numChannels, n }, DelayEngine::Store (rig.store),
+                             { rig.bpm, rig.sampleRate });
         for (int c = 0; c < numChannels; ++c)
             digest.add (std::span<const float> (io[static_cast<std::size_t> (c)].data(),
                                                 static_cast<std::size_t> (n)));

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -70,9 +71,15 @@ float signal (int channel, std::int64_t s, float level)
 std::vector<float> render (const GoldenCase& c)
 {
     auto engine = std::make_unique<FlipEngine>();
-    engine->prepare (c.rate, 4096);
-    std::atomic<float> tempoLock { 0.0f };
-    FlipTargets targets;
+    std::array<std::atomic<float>, tamblor::kNumParameters> store {};
+    const auto setTargets = [&store] (const FlipTargets& targets)
+    {
+        store[tamblor::kFlipTime] = targets.flipTime;
+        store[tamblor::kOverlap] = targets.overlap;
+        store[tamblor::kInGain] = targets.inGain;
+        store[tamblor::kOutGain] = targets.outGain;
+    };
+    setTargets ({});
 
     std::vector<std::vector<float>> out (static_cast<std::size_t> (c.channels),
                                          std::vector<float> (static_cast<std::size_t> (c.frames)));
@@ -83,8 +90,8 @@ std::vector<float> render (const GoldenCase& c)
         for (const auto& s : c.settings)
             if (s.block == block)
             {
-                targets = s.targets;
-                tempoLock.store (s.tempoLock);
+                setTargets (s.targets);
+                store[tamblor::kTempoLock] = s.tempoLock;
             }
         for (const auto& tempo : c.tempi)
             if (tempo.block == block)
@@ -101,8 +108,9 @@ std::vector<float> render (const GoldenCase& c)
             for (int i = 0; i < n; ++i)
                 channels.back()[i] = signal (ch, done + i, c.level);
         }
-        engine->process (channels.data(), c.channels, n, targets, tempoLock,
-                         tempoLock.load() > 0.5f ? bpm : std::nullopt, c.rate);
+        const bool locked = store[tamblor::kTempoLock].load() > 0.5f;
+        engine->process ({ channels.data(), c.channels, c.channels, n }, FlipEngine::Store (store),
+                         { locked ? bpm : std::nullopt, c.rate });
         done += n;
     }
 
