@@ -10,7 +10,6 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
-#include <ostream>
 #include <string>
 #include <vector>
 
@@ -52,20 +51,6 @@ struct GoldenCase
     bool reference = false; // kept whole in golden/<name>.f32
 };
 
-/** A test signal without library functions: a hashed noise, a sawtooth and a click every 4801 samples. */
-float signal (int channel, std::int64_t s, float level)
-{
-    auto h = static_cast<std::uint32_t> (s) * 2654435761u + static_cast<std::uint32_t> (channel) * 40503u;
-    h ^= h >> 15;
-    h *= 2246822519u;
-    h ^= h >> 13;
-    const float noise = static_cast<float> (h >> 8) * 0x1p-24f - 0.5f;
-    const std::int64_t period = 97 + 13 * channel;
-    const float saw = static_cast<float> (s % period) / static_cast<float> (period) - 0.5f;
-    const float click = s % 4801 == 0 ? 0.9f : 0.0f;
-    return level * (0.3f * noise + 0.5f * saw + click);
-}
-
 /** The outputs of a render, channel after channel, and its meters at the end; driven as the processor drives
     the engine (the tempo is asked for only while tempo lock is on at block start). */
 std::vector<float> render (const GoldenCase& c)
@@ -106,7 +91,7 @@ std::vector<float> render (const GoldenCase& c)
         {
             channels.push_back (out[static_cast<std::size_t> (ch)].data() + done);
             for (int i = 0; i < n; ++i)
-                channels.back()[i] = signal (ch, done + i, c.level);
+                channels.back()[i] = zt::test::goldenSignal (ch, done + i, c.level);
         }
         const bool locked = store[tamblor::kTempoLock].load() > 0.5f;
         engine->process ({ channels.data(), c.channels, c.channels, n }, FlipEngine::Store (store),
@@ -180,21 +165,5 @@ const std::vector<GoldenCase> kCases {
       .rate = 96000.0 },
 };
 
-/** Shows a case by its name in failure messages. */
-void PrintTo (const GoldenCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
-
-class TamblorGoldenRender : public testing::TestWithParam<GoldenCase>
-{
-};
-
-TEST_P (TamblorGoldenRender, KeepsEveryBitOfTodaysRender)
-{
-    zt::test::expectGolden (ZT_GOLDEN_DIR, GetParam(), render (GetParam()));
-}
-
-INSTANTIATE_TEST_SUITE_P (Cases, TamblorGoldenRender, testing::ValuesIn (kCases),
-                          zt::test::goldenCaseName<GoldenCase>);
+ZT_GOLDEN_RENDER_SUITE (TamblorGoldenRender, GoldenCase, kCases, render);
 } // namespace
