@@ -41,15 +41,13 @@ using zt::Float4;
 /** The recordings' length, for reading the four samples around an index. */
 constexpr std::int64_t kRing = GrainVoices::kRingLength;
 
-/** Both recordings interpolated at index i and fraction t: the left in lane 0, the right in lane 1. */
+/** Both recordings interpolated at index i and fraction t: the left in lane 0, the right in lane 1 (and again
+    in lanes 2 and 3). */
 inline Float4 interpolate (const float* left, const float* right, std::int64_t i, float t) noexcept
 {
     const Float4 l = zt::fourAround<kRing> (left, i);
     const Float4 r = zt::fourAround<kRing> (right, i);
-    const Float4 ab = __builtin_shufflevector (l, r, 0, 4, 1, 5);
-    const Float4 cd = __builtin_shufflevector (l, r, 2, 6, 3, 7);
-    return zt::hermite (ab, __builtin_shufflevector (ab, ab, 2, 3, 2, 3), cd,
-                        __builtin_shufflevector (cd, cd, 2, 3, 2, 3), t);
+    return zt::hermiteOfFour (l, r, l, r, Float4 {} + t);
 }
 
 /** What a sounding grain plays with the window at w, left in lane 0 and right in lane 1; moves its read
@@ -80,21 +78,11 @@ inline Float4 played (Grain& grain, const float* left, const float* right, float
     const auto t0 = static_cast<float> (p0 - static_cast<double> (i0));
     const auto t1 = static_cast<float> (p1 - static_cast<double> (i1));
 
-    // The four points of each lane, from the samples around each position.
-    const Float4 left0 = zt::fourAround<kRing> (left, i0);
-    const Float4 right0 = zt::fourAround<kRing> (right, i0);
-    const Float4 left1 = zt::fourAround<kRing> (left, i1);
-    const Float4 right1 = zt::fourAround<kRing> (right, i1);
-    const Float4 first0 = __builtin_shufflevector (left0, right0, 0, 4, 1, 5);
-    const Float4 last0 = __builtin_shufflevector (left0, right0, 2, 6, 3, 7);
-    const Float4 first1 = __builtin_shufflevector (left1, right1, 0, 4, 1, 5);
-    const Float4 last1 = __builtin_shufflevector (left1, right1, 2, 6, 3, 7);
-    const Float4 a = __builtin_shufflevector (first0, first1, 0, 1, 4, 5);
-    const Float4 b = __builtin_shufflevector (first0, first1, 2, 3, 6, 7);
-    const Float4 c = __builtin_shufflevector (last0, last1, 0, 1, 4, 5);
-    const Float4 d = __builtin_shufflevector (last0, last1, 2, 3, 6, 7);
-
-    const Float4 g = zt::hermite (a, b, c, d, Float4 { t0, t0, t1, t1 }) * Float4 { w0, w0, w1, w1 };
+    // Four reads: the left and the right recording at the first position, then at the second.
+    const Float4 g = zt::hermiteOfFour (zt::fourAround<kRing> (left, i0), zt::fourAround<kRing> (right, i0),
+                                        zt::fourAround<kRing> (left, i1), zt::fourAround<kRing> (right, i1),
+                                        Float4 { t0, t0, t1, t1 }) *
+                     Float4 { w0, w0, w1, w1 };
     const Float4 pans { grain.pan, grain.panRight, grain.pan, grain.panRight };
     return pans * g * 0.5f;
 }

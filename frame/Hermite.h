@@ -20,6 +20,21 @@ inline T hermite (T before, T at, T after, T afterNext, Fraction t) noexcept
     return ((k3 * t + k2) * t + k1) * t + at;
 }
 
+/** Four Hermite reads at once: lane k interpolates the four samples `rk` (as fourAround gives them) at
+    fraction t[k]. The samples are turned into points first (lane k of `before` is the first of rk, and so
+   on), which moves values and rounds nothing. */
+inline Float4 hermiteOfFour (Float4 r0, Float4 r1, Float4 r2, Float4 r3, Float4 t) noexcept
+{
+    const Float4 firstHalves01 = __builtin_shufflevector (r0, r1, 0, 4, 1, 5);
+    const Float4 firstHalves23 = __builtin_shufflevector (r2, r3, 0, 4, 1, 5);
+    const Float4 lastHalves01 = __builtin_shufflevector (r0, r1, 2, 6, 3, 7);
+    const Float4 lastHalves23 = __builtin_shufflevector (r2, r3, 2, 6, 3, 7);
+    return hermite (__builtin_shufflevector (firstHalves01, firstHalves23, 0, 1, 4, 5),
+                    __builtin_shufflevector (firstHalves01, firstHalves23, 2, 3, 6, 7),
+                    __builtin_shufflevector (lastHalves01, lastHalves23, 0, 1, 4, 5),
+                    __builtin_shufflevector (lastHalves01, lastHalves23, 2, 3, 6, 7), t);
+}
+
 /** The four samples around index i of a ring of `length` samples (a power of two), in order: the one before
     i, i, and the two after; the ring wraps behind its last sample. */
 template <std::int64_t length>

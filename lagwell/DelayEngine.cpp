@@ -104,15 +104,7 @@ inline Float4 readFour (const float* line, std::int64_t at, const float* offsets
         r2 = zt::fourAround<DelayEngine::kLineLength> (line, positions[2]);
         r3 = zt::fourAround<DelayEngine::kLineLength> (line, positions[3]);
     }
-    const Float4 t0 = __builtin_shufflevector (r0, r1, 0, 4, 1, 5);
-    const Float4 t1 = __builtin_shufflevector (r2, r3, 0, 4, 1, 5);
-    const Float4 t2 = __builtin_shufflevector (r0, r1, 2, 6, 3, 7);
-    const Float4 t3 = __builtin_shufflevector (r2, r3, 2, 6, 3, 7);
-    const Float4 yBefore = __builtin_shufflevector (t0, t1, 0, 1, 4, 5);
-    const Float4 y0 = __builtin_shufflevector (t0, t1, 2, 3, 6, 7);
-    const Float4 y1 = __builtin_shufflevector (t2, t3, 0, 1, 4, 5);
-    const Float4 y2 = __builtin_shufflevector (t2, t3, 2, 3, 6, 7);
-    return zt::hermite (yBefore, y0, y1, y2, x);
+    return zt::hermiteOfFour (r0, r1, r2, r3, x);
 }
 /** Whether two sets of controls would move the modulation alike: every value the same to the bit. */
 bool sameControls (const ModulationControls& a, const ModulationControls& b) noexcept
