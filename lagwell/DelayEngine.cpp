@@ -10,25 +10,26 @@
 #include <cstring>
 #include <limits>
 
-// The fast paths of this file, each beside the plain path it falls back to. Both give the same bits, sample
-// for sample: the golden renders and DelayEngine.FastPathsGiveTheBitsOfOneSampleAtATime hold them to it.
+// The fast paths of this file: when each is taken, and the plain path it falls back to. Both give the same
+// bits, sample for sample; the golden renders and DelayEngine.FastPathsGiveTheBitsOfOneSampleAtATime hold
+// them to it.
 //
-// fast path                                   taken when                          falls back to
-// prepareHeld: a stretch shares its values    the block's ramps hold              prepareSamples a sample
-// each prepareHeld: first sample's modulation      its controls are the same to the    modulate twice: the
-// first
-//   joins the rest                              bit                                 sample, then the rest
-// prepareSamples: one base delay for the run  no glide, "time" finite             baseDelay a sample each
-// headOffsets: four offsets at a time         no lock, every offset in the line   lineOffset a sample each
-// crossFadeWeights: triangle by its formula   whole fours                         the table, a sample each
-// readStretch + feedStretch: every read of    clearReads finds a run of four or   interleaveStretch: read,
-//   a run before its writes                     more reading behind its writes      filter, write a sample
-//   each
-// readFour: four reads, one load each         all four reads inside the line      fourAround, wrapping
-// feedStretch: filters unchecked              every stored value finite           filterSample<checked>,
-// again
-//                                                                                   from the same states
-// feedStretch, mixStretch: four at a time     whole fours                         the one-float forms
+// - prepareHeld, a stretch shares the smoothed values: while the block's ramps hold; else prepareSamples on
+//   every sample.
+// - prepareHeld, the block's first sample joins the rest in the modulation: when its controls are the same
+//   to the bit; else modulate for the first sample, then for the rest.
+// - prepareSamples, one base delay for the run: without a glide and with a finite "time"; else baseDelay
+//   and advanceSmoothing on every sample.
+// - headOffsets, four offsets at a time: always, then lineOffset on every sample when "time" is locked or an
+//   offset lies beyond the line.
+// - crossFadeWeights, the triangle by its formula four at a time: whole fours; else the table.
+// - readStretch and feedStretch, every read of a run before its writes: when clearReads finds a run of four
+//   or more whose reads lie behind its writes; else interleaveStretch, read, filter and write sample by
+//   sample.
+// - readFour, four reads taking one load each: when all four lie inside the line; else fourAround, wrapping.
+// - feedStretch, filters unchecked: when every stored value is finite; else the run again from the same
+//   states through filterSample<checked>.
+// - feedStretch and mixStretch, four samples at a time: whole fours; else the one-float forms.
 
 namespace lagwell
 {
