@@ -14,9 +14,9 @@ BrimmelAudioProcessor::BrimmelAudioProcessor()
 
 BrimmelAudioProcessor::~BrimmelAudioProcessor() = default;
 
-void BrimmelAudioProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
+void BrimmelAudioProcessor::prepareToPlay (double, int)
 {
-    engine.prepare (sampleRate, maximumExpectedSamplesPerBlock);
+    engine.reset();
 }
 
 void BrimmelAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages)
@@ -37,9 +37,8 @@ void BrimmelAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
             setParameterNotifyingHostFromAudioThread (write.index, write.value);
     }
 
-    const GrainEngine::Store parameters (&storeEntry (0), kNumParameters);
-    engine.process (buffer.getArrayOfWritePointers(), numInputs, numOutputs, buffer.getNumSamples(),
-                    parameters, hostTempo(), getSampleRate());
+    engine.process ({ buffer.getArrayOfWritePointers(), numInputs, numOutputs, buffer.getNumSamples() },
+                    GrainEngine::Store (&storeEntry (0), kNumParameters), { hostTempo(), getSampleRate() });
 }
 
 double BrimmelAudioProcessor::getTailLengthSeconds() const

@@ -1,7 +1,6 @@
 #include "brimmel/GrainEngine.h"
 
 #include "frame/Arctangent.h"
-#include "frame/PeakMeter.h"
 
 #include <algorithm>
 #include <bit>
@@ -17,18 +16,10 @@ namespace
 constexpr std::array<int, 10> kRamped { kTimeVari, kGStartVari, kFeedback,   kGrainSize, kPanVari,
                                         kDensity,  kOctave,     kOctaveVari, kReversal,  kWetDry };
 
-/** π in single precision, as the filter is designed with it. */
-constexpr double kPi = static_cast<double> (3.1415927f);
-
 /** log10 (20) to six places, as in the parameter's mapping. */
 constexpr double kLog20 = 1.30103;
 
-/** √2 - 0.1: the damping runs from √2 (Butterworth) at no resonance to 0.1 at full resonance. */
-constexpr double kDampingSpan = 1.314213562373095;
-
-/** Added to every recorded sample after the saturator, so the recordings never hold denormals or exact
-    silence. */
-constexpr float kRecordOffset = 0.000001f;
+using zt::kRecordOffset;
 
 /** Sets the values to 0 when `test` is not finite. */
 void zeroUnlessFinite (float test, std::initializer_list<float*> values) noexcept
@@ -70,12 +61,6 @@ void saturate (const float* e, float* out, int count) noexcept
 
 /** Above this "filterfreq" (a cutoff of about 14.2 kHz) the recordings bypass the low-pass. */
 constexpr float kFilterBypass = 0.95f;
-
-/** Before a host sets a rate it may report 0, a negative or a non-finite value; times then use 44.1 kHz. */
-double usableSampleRate (double sampleRate) noexcept
-{
-    return std::isfinite (sampleRate) && sampleRate > 0.0 ? sampleRate : GrainEngine::kFallbackSampleRate;
-}
 
 /** Samples per beat from the host tempo; without a usable tempo (or with a beat that is not a finite positive
     number of samples) a beat lasts one second. */
@@ -138,11 +123,6 @@ GrainEngine::GrainEngine()
     copies[kOutGain] = 0.5f;
 }
 
-void GrainEngine::prepare (double, int)
-{
-    reset();
-}
-
 void GrainEngine::reset() noexcept
 {
     left.clear();
@@ -154,21 +134,20 @@ void GrainEngine::reset() noexcept
 
 GrainEngine::LowPass GrainEngine::designLowPass (float f, float r, double sampleRate) noexcept
 {
+    // Every coefficient is rounded from the design's double values.
     const double cutoff =
         std::min (std::pow (10.0, 3.0 * static_cast<double> (f) + kLog20), 0.5 * sampleRate);
-    const double w = cutoff / sampleRate;
-    const double d = (1.0 - static_cast<double> (r)) * kDampingSpan + 0.1;
-    const double c = w >= 0.1 ? std::tan (kPi * (0.5 - w)) : 1.0 / (kPi * w);
-    const double a0 = 1.0 / (1.0 + d * c + c * c);
-    return { static_cast<float> (a0), static_cast<float> (2.0 * a0), static_cast<float> (a0),
-             static_cast<float> (2.0 * (1.0 - c * c) * a0), static_cast<float> ((1.0 - d * c + c * c) * a0) };
+    const auto design = zt::ResonantLowpass::design (cutoff, sampleRate, static_cast<double> (r));
+    return { static_cast<float> (design.gain), static_cast<float> (2.0 * design.gain),
+             static_cast<float> (design.gain), static_cast<float> (design.a1 (design.gain)),
+             static_cast<float> (design.a2 (design.gain)) };
 }
 
 template <typename T>
 inline T GrainEngine::filterSample (FilterState<T>& s, const LowPass& lp, T x, bool bypass,
                                     float dcR) noexcept
 {
-    const T y = lp.a0 * x + lp.a1 * s.x1 + lp.a2 * s.x2 - lp.b1 * s.y1 - lp.b2 * s.y2;
+    const T y = lp.b0 * x + lp.b1 * s.x1 + lp.b2 * s.x2 - lp.a1 * s.y1 - lp.a2 * s.y2;
     s.x2 = s.x1;
     s.x1 = x;
     s.y2 = s.y1;
@@ -210,10 +189,13 @@ void GrainEngine::updateSteps (Store store) noexcept
     }
 }
 
-void GrainEngine::process (float* const* channels, int numInputs, int numOutputs, int numSamples, Store store,
-                           std::optional<double> bpm, double sampleRate) noexcept
+void GrainEngine::process (const zt::AudioBlock& io, Store store, const zt::HostTime& host) noexcept
 {
-    const double rate = usableSampleRate (sampleRate);
+    float* const* const channels = io.channels;
+    const int numInputs = io.numInputs;
+    const int numOutputs = io.numOutputs;
+    const int numSamples = io.numSamples;
+    const double rate = zt::usableSampleRate (host.sampleRate);
     const auto stored = [store] (int index)
     { return store[static_cast<std::size_t> (index)].load (std::memory_order_relaxed); };
 
@@ -259,7 +241,7 @@ void GrainEngine::process (float* const* channels, int numInputs, int numOutputs
 
     VoiceContext context;
     context.sampleRate = rate;
-    context.beat = beatLength (bpm, rate);
+    context.beat = beatLength (host.bpm, rate);
     context.left = left.data();
     context.right = stereoIn ? right.data() : nullptr;
     context.steps = steps();
@@ -270,10 +252,9 @@ void GrainEngine::process (float* const* channels, int numInputs, int numOutputs
     const float inGain = gainFactor (copies[kInGain]);
     const float outGain = gainFactor (copies[kOutGain]);
 
-    float inPeak[2] = { inPeaks[0].load (std::memory_order_relaxed),
-                        inPeaks[1].load (std::memory_order_relaxed) };
-    float outPeak[2] = { outPeaks[0].load (std::memory_order_relaxed),
-                         outPeaks[1].load (std::memory_order_relaxed) };
+    BlockPeaks peaks = blockPeaks();
+    float* const inPeak = peaks.in;
+    float* const outPeak = peaks.out;
 
     // After every sample the ramps and the time glide move the copies on.
     const auto moveCopies = [&]
@@ -466,10 +447,6 @@ void GrainEngine::process (float* const* channels, int numInputs, int numOutputs
     if (stereoIn)
         right.wrote (firstWrite, n);
 
-    for (int c = 0; c < 2; ++c)
-    {
-        inPeaks[c].store (zt::decayedPeak (inPeak[c], kMeterDecay), std::memory_order_relaxed);
-        outPeaks[c].store (zt::decayedPeak (outPeak[c], kMeterDecay), std::memory_order_relaxed);
-    }
+    storePeaks (peaks);
 }
 } // namespace brimmel

@@ -2,12 +2,14 @@
 
 #include "brimmel/BrimmelParameters.h"
 #include "brimmel/GrainVoices.h"
+#include "frame/Engine.h"
+#include "frame/PeakMeter.h"
 #include "frame/RecordingBuffer.h"
+#include "frame/ResonantLowpass.h"
 
 #include <array>
 #include <atomic>
 #include <cstdint>
-#include <optional>
 #include <span>
 
 namespace brimmel
@@ -44,39 +46,28 @@ MidiWrites midiWrites (const MidiEvent& event) noexcept;
 /** The granular delay's audio side: input gain, two long recordings fed through a resonant low-pass, a DC
     blocker and a saturator together with the fed-back grain signal, the grain voices, the mix and the peak
     meters. */
-class GrainEngine
+class GrainEngine : public zt::PeakMeters
 {
 public:
     using Store = std::span<const std::atomic<float>, kNumParameters>;
 
     static constexpr std::int64_t kRingLength = GrainVoices::kRingLength;
     static constexpr std::int64_t kRingMask = GrainVoices::kRingMask;
-    static constexpr float kMeterDecay = 0.9f;
-    static constexpr double kFallbackSampleRate = 44100.0;
 
     /** Maps both recordings as zero pages; copies at 0 except the two gains at 0.5, no scale step on. */
     GrainEngine();
 
-    /** Clears the recordings and the running state, like reset(); neither argument is used. */
-    void prepare (double sampleRate, int maxBlock);
-
     /** Frees every voice, zeroes both recordings (what was written of them), the sample counter, the grain
        schedule and the filters; keeps the write position, the scale steps, the parameter copies and the
-       meters. */
+       meters. The engine needs nothing else before it plays. */
     void reset() noexcept;
 
     void seed (std::uint32_t state) noexcept { voices.seed (state); }
 
-    /** Processes numSamples in place: channel 0 is the left input and output, channel 1 the right. With one
-        input the left input serves as both; outputs beyond numOutputs are not written. The store is read at
-        block start, "timelock" and "just" on every sample. bpm is the host tempo, when it gave one. */
-    void process (float* const* channels, int numInputs, int numOutputs, int numSamples, Store store,
-                  std::optional<double> bpm, double sampleRate) noexcept;
-
-    float inPeakLeft() const noexcept { return inPeaks[0].load (std::memory_order_relaxed); }
-    float inPeakRight() const noexcept { return inPeaks[1].load (std::memory_order_relaxed); }
-    float outPeakLeft() const noexcept { return outPeaks[0].load (std::memory_order_relaxed); }
-    float outPeakRight() const noexcept { return outPeaks[1].load (std::memory_order_relaxed); }
+    /** Processes the block in place: channel 0 is the left input and output, channel 1 the right. With one
+        input the left input serves as both; outputs beyond the block's outputs are not written. The store is
+        read at block start, "timelock" and "just" on every sample. */
+    void process (const zt::AudioBlock& io, Store store, const zt::HostTime& host) noexcept;
 
     /** The enabled scale steps, in the order they were enabled. */
     std::span<const int> steps() const noexcept
@@ -100,11 +91,7 @@ private:
     };
     using RecordFilter = FilterState<float>;
 
-    /** Low-pass coefficients: y = a0 x + a1 x1 + a2 x2 - b1 y1 - b2 y2. */
-    struct LowPass
-    {
-        float a0 = 1.0f, a1 = 0.0f, a2 = 0.0f, b1 = 0.0f, b2 = 0.0f;
-    };
+    using LowPass = zt::BiquadCoefficients<float>;
 
     static LowPass designLowPass (float f, float r, double sampleRate) noexcept;
 
@@ -151,8 +138,5 @@ private:
     VoiceStretch stretch;
     StretchSamples samples;
     GrainVoices voicesBefore;
-
-    std::atomic<float> inPeaks[2] { 0.0f, 0.0f };
-    std::atomic<float> outPeaks[2] { 0.0f, 0.0f };
 };
 } // namespace brimmel

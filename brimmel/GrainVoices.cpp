@@ -1,5 +1,7 @@
 #include "brimmel/GrainVoices.h"
 
+#include "frame/Hermite.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -31,57 +33,33 @@ int wholeOctaves (float power) noexcept
     return static_cast<int> (std::clamp (power, -200.0f, 200.0f));
 }
 
-/** Four floats, of which the voices use the first two: the left and the right recording's sample. Each lane
-    rounds exactly as a single float would, so both recordings are interpolated at once with the bits of
-    interpolating them one after the other. */
-using Lanes = float __attribute__ ((vector_size (16)));
+// The voices work on four floats of which they use the first two: the left and the right recording's sample.
+// Each lane rounds exactly as a single float would, so both recordings are interpolated at once with the bits
+// of interpolating them one after the other.
+using zt::Float4;
 
-/** Four-point, third-order Hermite interpolation between b and c at fraction t, in every lane; t is one float
-    for all lanes or one for each. */
-template <typename Fraction>
-inline Lanes hermite (Lanes a, Lanes b, Lanes c, Lanes d, Fraction t) noexcept
-{
-    const Lanes k1 = 0.5f * (c - a);
-    const Lanes k3 = 0.5f * (d - a) + 1.5f * (b - c);
-    const Lanes k2 = a - b + k1 - k3;
-    return ((k3 * t + k2) * t + k1) * t + b;
-}
+/** The recordings' length, for reading the four samples around an index. */
+constexpr std::int64_t kRing = GrainVoices::kRingLength;
 
-/** The four samples around index i of one recording, in order; the ring wraps behind its last sample. */
-inline Lanes around (const float* ring, std::int64_t i) noexcept
+/** Both recordings interpolated at index i and fraction t: the left in lane 0, the right in lane 1 (and again
+    in lanes 2 and 3). */
+inline Float4 interpolate (const float* left, const float* right, std::int64_t i, float t) noexcept
 {
-    Lanes v;
-    if (static_cast<std::uint64_t> (i - 1) <= static_cast<std::uint64_t> (GrainVoices::kRingLength - 4))
-    {
-        std::memcpy (&v, ring + (i - 1), sizeof (v));
-        return v;
-    }
-    for (int k = 0; k < 4; ++k)
-        v[k] = ring[(i - 1 + k) & GrainVoices::kRingMask];
-    return v;
-}
-
-/** Both recordings interpolated at index i and fraction t: the left in lane 0, the right in lane 1. */
-inline Lanes interpolate (const float* left, const float* right, std::int64_t i, float t) noexcept
-{
-    const Lanes l = around (left, i);
-    const Lanes r = around (right, i);
-    const Lanes ab = __builtin_shufflevector (l, r, 0, 4, 1, 5);
-    const Lanes cd = __builtin_shufflevector (l, r, 2, 6, 3, 7);
-    return hermite (ab, __builtin_shufflevector (ab, ab, 2, 3, 2, 3), cd,
-                    __builtin_shufflevector (cd, cd, 2, 3, 2, 3), t);
+    const Float4 l = zt::fourAround<kRing> (left, i);
+    const Float4 r = zt::fourAround<kRing> (right, i);
+    return zt::hermiteOfFour (l, r, l, r, Float4 {} + t);
 }
 
 /** What a sounding grain plays with the window at w, left in lane 0 and right in lane 1; moves its read
     position on. */
-inline Lanes played (Grain& grain, const float* left, const float* right, float w) noexcept
+inline Float4 played (Grain& grain, const float* left, const float* right, float w) noexcept
 {
     // The read position lies in [0, ring length), where truncation is the floor.
     const auto i = static_cast<std::int64_t> (grain.readPosition);
     const auto fraction = static_cast<float> (grain.readPosition - static_cast<double> (i));
 
-    const Lanes g = interpolate (left, right, i, fraction) * w;
-    const Lanes pans { grain.pan, grain.panRight, 0.0f, 0.0f };
+    const Float4 g = interpolate (left, right, i, fraction) * w;
+    const Float4 pans { grain.pan, grain.panRight, 0.0f, 0.0f };
     grain.readPosition = GrainVoices::wrapPosition (grain.readPosition + grain.increment);
     return pans * g * 0.5f;
 }
@@ -89,8 +67,8 @@ inline Lanes played (Grain& grain, const float* left, const float* right, float 
 /** What a sounding grain plays on two samples in turn, with the windows w0 and w1: the left and the right of
     the first, then those of the second; moves its read position on by two. Each lane takes the steps played()
     takes for it. */
-[[gnu::always_inline]] inline Lanes playedTwice (Grain& grain, const float* left, const float* right,
-                                                 float w0, float w1) noexcept
+[[gnu::always_inline]] inline Float4 playedTwice (Grain& grain, const float* left, const float* right,
+                                                  float w0, float w1) noexcept
 {
     const double p0 = grain.readPosition;
     const double p1 = GrainVoices::wrapPosition (p0 + grain.increment);
@@ -100,24 +78,18 @@ inline Lanes played (Grain& grain, const float* left, const float* right, float 
     const auto t0 = static_cast<float> (p0 - static_cast<double> (i0));
     const auto t1 = static_cast<float> (p1 - static_cast<double> (i1));
 
-    // The four points of each lane, from the samples around each position.
-    const Lanes first0 = __builtin_shufflevector (around (left, i0), around (right, i0), 0, 4, 1, 5);
-    const Lanes last0 = __builtin_shufflevector (around (left, i0), around (right, i0), 2, 6, 3, 7);
-    const Lanes first1 = __builtin_shufflevector (around (left, i1), around (right, i1), 0, 4, 1, 5);
-    const Lanes last1 = __builtin_shufflevector (around (left, i1), around (right, i1), 2, 6, 3, 7);
-    const Lanes a = __builtin_shufflevector (first0, first1, 0, 1, 4, 5);
-    const Lanes b = __builtin_shufflevector (first0, first1, 2, 3, 6, 7);
-    const Lanes c = __builtin_shufflevector (last0, last1, 0, 1, 4, 5);
-    const Lanes d = __builtin_shufflevector (last0, last1, 2, 3, 6, 7);
-
-    const Lanes g = hermite (a, b, c, d, Lanes { t0, t0, t1, t1 }) * Lanes { w0, w0, w1, w1 };
-    const Lanes pans { grain.pan, grain.panRight, grain.pan, grain.panRight };
+    // Four reads: the left and the right recording at the first position, then at the second.
+    const Float4 g = zt::hermiteOfFour (zt::fourAround<kRing> (left, i0), zt::fourAround<kRing> (right, i0),
+                                        zt::fourAround<kRing> (left, i1), zt::fourAround<kRing> (right, i1),
+                                        Float4 { t0, t0, t1, t1 }) *
+                     Float4 { w0, w0, w1, w1 };
+    const Float4 pans { grain.pan, grain.panRight, grain.pan, grain.panRight };
     return pans * g * 0.5f;
 }
 
 /** What a sounding grain plays on this sample. */
-inline Lanes sound (Grain& grain, const float* left, const float* right, double now,
-                    double sampleRate) noexcept
+inline Float4 sound (Grain& grain, const float* left, const float* right, double now,
+                     double sampleRate) noexcept
 {
     return played (grain, left, right, GrainVoices::turnedWindow (grain, now, sampleRate));
 }
@@ -292,7 +264,7 @@ GrainSum GrainVoices::next (EngineCopies& copies, const VoiceContext& context) n
 
     // With one input both lanes read the left recording, and the right sum gets the left grain.
     const float* const right = context.right != nullptr ? context.right : context.left;
-    Lanes sums {};
+    Float4 sums {};
     for (auto& grain : voices)
     {
         if (!grain.active)
@@ -401,10 +373,10 @@ bool GrainVoices::finishStretch (const VoiceContext& context, VoiceStretch& stre
     const auto count = 2 * static_cast<std::size_t> (stretch.count);
     for (std::size_t j = 0; j < count; j += 4)
     {
-        Lanes sum {};
+        Float4 sum {};
         for (std::size_t q = 0; q < sounding; ++q)
         {
-            Lanes v;
+            Float4 v;
             std::memcpy (&v, played[q] + j, sizeof (v));
             sum += v;
         }
@@ -449,12 +421,12 @@ bool GrainVoices::renderInStretch (int v, std::int64_t from, std::int64_t to, co
         {
             const float w0 = window (now);
             const float w1 = window (now + 1);
-            const Lanes g = playedTwice (grain, recordingLeft, recordingRight, w0, w1);
+            const Float4 g = playedTwice (grain, recordingLeft, recordingRight, w0, w1);
             std::memcpy (sums + 2 * (now - stretch.first), &g, sizeof (g));
         }
         if (now <= to && within (now))
         {
-            const Lanes g = played (grain, recordingLeft, recordingRight, window (now));
+            const Float4 g = played (grain, recordingLeft, recordingRight, window (now));
             std::memcpy (sums + 2 * (now - stretch.first), &g, 2 * sizeof (float));
             ++now;
         }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "frame/Lanes.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -82,8 +84,8 @@ public:
         const double c = std::cos (0.5 * step);
         const double s = std::sin (0.5 * step);
         phaseStep = step;
-        stepSame = Two { c, c };
-        stepCross = Two { s, -s };
+        stepSame = zt::Double2 { c, c };
+        stepCross = zt::Double2 { s, -s };
         expected = std::numeric_limits<double>::quiet_NaN();
     }
 
@@ -94,7 +96,7 @@ public:
         if (time != expected)
         {
             const double phase = phaseStep * time;
-            pair = Two { std::sin (0.5 * phase), std::cos (0.5 * phase) };
+            pair = zt::Double2 { std::sin (0.5 * phase), std::cos (0.5 * phase) };
             error = kStartError;
         }
         const double r = pair[0] * pair[0];
@@ -114,13 +116,10 @@ public:
     static constexpr double kStepError = 4.0e-15;
 
 private:
-    /** Two doubles, turned together. */
-    using Two = double __attribute__ ((vector_size (16)));
-
     double phaseStep = 0.0;
-    Two pair { 0.0, 1.0 };      // sine and cosine of half the phase at the time `expected`
-    Two stepSame { 1.0, 1.0 };  // the half step's cosine, twice
-    Two stepCross { 0.0, 0.0 }; // its sine and minus its sine
+    zt::Double2 pair { 0.0, 1.0 };      // sine and cosine of half the phase at the time `expected`
+    zt::Double2 stepSame { 1.0, 1.0 };  // the half step's cosine, twice
+    zt::Double2 stepCross { 0.0, 0.0 }; // its sine and minus its sine
     double error = 0.0;
     double expected = std::numeric_limits<double>::quiet_NaN();
 };

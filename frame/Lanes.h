@@ -1,6 +1,12 @@
 #pragma once
 
+#include <bit>
 #include <cstdint>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <xmmintrin.h>
+#endif
 
 namespace zt
 {
@@ -9,4 +15,50 @@ using Float4 = float __attribute__ ((vector_size (16)));
 
 /** Four 32-bit integers: lane masks of comparisons, bit patterns and indices of four floats. */
 using Int4 = std::int32_t __attribute__ ((vector_size (16)));
+
+/** Two doubles worked on together: both channels of a filter side by side (lane 0 left, lane 1 right). */
+using Double2 = double __attribute__ ((vector_size (16)));
+
+/** Two floats: two doubles rounded to single precision together. */
+using Float2 = float __attribute__ ((vector_size (8)));
+
+/** Four floats from memory that need not be aligned. */
+inline Float4 loadFour (const float* from) noexcept
+{
+    Float4 v;
+    std::memcpy (&v, from, sizeof (v));
+    return v;
+}
+
+/** Four floats to memory that need not be aligned. */
+inline void storeFour (float* to, Float4 v) noexcept
+{
+    std::memcpy (to, &v, sizeof (v));
+}
+
+/** Whether any lane of a comparison's result is true. */
+inline bool anyLane (Int4 mask) noexcept
+{
+#if defined(__SSE2__)
+    return _mm_movemask_ps (std::bit_cast<__m128> (mask)) != 0;
+#else
+    return (mask[0] | mask[1] | mask[2] | mask[3]) != 0;
+#endif
+}
+
+/** Whether every lane of a comparison's result is true. */
+inline bool allLanes (Int4 mask) noexcept
+{
+#if defined(__SSE2__)
+    return _mm_movemask_ps (std::bit_cast<__m128> (mask)) == 0xf;
+#else
+    return (mask[0] & mask[1] & mask[2] & mask[3]) != 0;
+#endif
+}
+
+/** Both lanes rounded to single precision and held as doubles again, as a filter passes its output on. */
+inline Double2 roundedToSingle (Double2 v) noexcept
+{
+    return __builtin_convertvector(__builtin_convertvector(v, Float2), Double2);
+}
 } // namespace zt

@@ -3,6 +3,7 @@
 #include "frame/Lanes.h"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cmath>
 #include <cstddef>
@@ -49,4 +50,46 @@ inline float peakOf (float peak, const float* x, std::size_t n) noexcept
         peak = std::max (peak, std::abs (x[j]));
     return peak;
 }
+
+/** An engine's four peak meters, input and output, left and right: raised on the audio thread block by block
+    and read by the panel on another. */
+class PeakMeters
+{
+public:
+    /** How much of a peak is left after each block. */
+    static constexpr float kMeterDecay = 0.9f;
+
+    float inPeakLeft() const noexcept { return inPeaks[0].load (std::memory_order_relaxed); }
+    float inPeakRight() const noexcept { return inPeaks[1].load (std::memory_order_relaxed); }
+    float outPeakLeft() const noexcept { return outPeaks[0].load (std::memory_order_relaxed); }
+    float outPeakRight() const noexcept { return outPeaks[1].load (std::memory_order_relaxed); }
+
+protected:
+    /** A block's own copy of the meters, raised as it runs. */
+    struct BlockPeaks
+    {
+        float in[2];
+        float out[2];
+    };
+
+    /** The meters as the last block left them. */
+    BlockPeaks blockPeaks() const noexcept
+    {
+        return { { inPeakLeft(), inPeakRight() }, { outPeakLeft(), outPeakRight() } };
+    }
+
+    /** Ends a block: its peaks, decayed, become the meters. */
+    void storePeaks (const BlockPeaks& peaks) noexcept
+    {
+        for (int c = 0; c < 2; ++c)
+        {
+            inPeaks[c].store (decayedPeak (peaks.in[c], kMeterDecay), std::memory_order_relaxed);
+            outPeaks[c].store (decayedPeak (peaks.out[c], kMeterDecay), std::memory_order_relaxed);
+        }
+    }
+
+private:
+    std::atomic<float> inPeaks[2] { 0.0f, 0.0f };
+    std::atomic<float> outPeaks[2] { 0.0f, 0.0f };
+};
 } // namespace zt

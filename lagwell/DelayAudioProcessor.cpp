@@ -14,9 +14,9 @@ DelayAudioProcessor::DelayAudioProcessor()
 
 DelayAudioProcessor::~DelayAudioProcessor() = default;
 
-void DelayAudioProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
+void DelayAudioProcessor::prepareToPlay (double, int)
 {
-    engine.prepare (sampleRate, maximumExpectedSamplesPerBlock);
+    engine.reset();
 }
 
 void DelayAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
@@ -24,11 +24,11 @@ void DelayAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::
     const juce::ScopedNoDenormals noDenormals;
 
     const auto numInputs = std::min (getTotalNumInputChannels(), buffer.getNumChannels());
+    const auto numOutputs = std::min (getTotalNumOutputChannels(), buffer.getNumChannels());
     clearOutputsFrom (buffer, numInputs);
 
-    const DelayEngine::Store parameters (&storeEntry (0), kNumParameters);
-    engine.process (buffer.getArrayOfWritePointers(), numInputs, buffer.getNumSamples(), parameters,
-                    hostTempo(), getSampleRate());
+    engine.process ({ buffer.getArrayOfWritePointers(), numInputs, numOutputs, buffer.getNumSamples() },
+                    DelayEngine::Store (&storeEntry (0), kNumParameters), { hostTempo(), getSampleRate() });
 }
 
 double DelayAudioProcessor::getTailLengthSeconds() const

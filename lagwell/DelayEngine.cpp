@@ -1,7 +1,7 @@
 #include "lagwell/DelayEngine.h"
 
 #include "frame/Arctangent.h"
-#include "frame/PeakMeter.h"
+#include "frame/Hermite.h"
 
 #include <algorithm>
 #include <array>
@@ -10,9 +10,26 @@
 #include <cstring>
 #include <limits>
 
-#if defined(__SSE2__)
-#include <xmmintrin.h>
-#endif
+// The fast paths of this file: when each is taken, and the plain path it falls back to. Both give the same
+// bits, sample for sample; the golden renders and DelayEngine.FastPathsGiveTheBitsOfOneSampleAtATime hold
+// them to it.
+//
+// - prepareHeld, a stretch shares the smoothed values: while the block's ramps hold; else prepareSamples on
+//   every sample.
+// - prepareHeld, the block's first sample joins the rest in the modulation: when its controls are the same
+//   to the bit; else modulate for the first sample, then for the rest.
+// - prepareSamples, one base delay for the run: without a glide and with a finite "time"; else baseDelay
+//   and advanceSmoothing on every sample.
+// - headOffsets, four offsets at a time: always, then lineOffset on every sample when "time" is locked or an
+//   offset lies beyond the line.
+// - crossFadeWeights, the triangle by its formula four at a time: whole fours; else the table.
+// - readStretch and feedStretch, every read of a run before its writes: when clearReads finds a run of four
+//   or more whose reads lie behind its writes; else interleaveStretch, read, filter and write sample by
+//   sample.
+// - readFour, four reads taking one load each: when all four lie inside the line; else fourAround, wrapping.
+// - feedStretch, filters unchecked: when every stored value is finite; else the run again from the same
+//   states through filterSample<checked>.
+// - feedStretch and mixStretch, four samples at a time: whole fours; else the one-float forms.
 
 namespace lagwell
 {
@@ -26,27 +43,11 @@ constexpr ParameterIndex kRamped[] { kInGain,   kOutGain,  kFeedback,    kWetDry
 constexpr ParameterIndex kCopied[] { kModShape, kLowpassFreq,   kHipassFreq,   kResonance, kFeedbackPolarity,
                                      kFreeze,   kTimeTempoLock, kModTempoLock, kTwoHead };
 
-/** pi in single precision, as the filter designs use it. */
-constexpr double kPi = static_cast<double> (3.1415927f);
-
-/** sqrt 2 in single precision: the high-pass damping. */
-constexpr double kSqrt2 = static_cast<double> (1.41421354f);
-
 /** Beats per second per beat per minute, in single precision. */
 constexpr float kBeatsPerSecondPerBpm = 0.01666666567f;
 
 /** Tempos below this many beats per second are no usable tempo. */
 constexpr float kSlowestBeatsPerSecond = 0.001f;
-
-/** Keeps the loop from storing exact zeros, which would drop into denormals. */
-constexpr float kStoredOffset = 9.99999997e-07f;
-
-/** Before a host sets a rate it may report 0, a negative or a non-finite value; the engine then uses 44.1
- * kHz. */
-double usableSampleRate (double sampleRate) noexcept
-{
-    return std::isfinite (sampleRate) && sampleRate > 0.0 ? sampleRate : DelayEngine::kFallbackSampleRate;
-}
 
 /** The host tempo in beats per second; 1 (60 bpm) when there is none or it is not a usable number. */
 float beatsPerSecond (std::optional<double> bpm) noexcept
@@ -69,77 +70,9 @@ float baseDelayFor (float time, double fs) noexcept
     return static_cast<float> (fs * std::exp2 (12.28771 * static_cast<double> (time) - 9.965784));
 }
 
-/** The resonant low-pass for normalised cutoff v and resonance q. */
-BiquadPair::Coefficients lowpassFor (double v, double q, double fs) noexcept
-{
-    const double cutoff = std::min (std::exp2 (v * 9.965784 + 4.321928), fs * 0.5);
-    const double damping = (1.0 - q) * 1.3142135623730951 + 0.1;
-    const double k = cutoff / fs;
-    const double K = k >= 0.1 ? std::tan (kPi * (0.5 - k)) : 1.0 / (k * kPi);
-    const auto a0 = static_cast<float> (1.0 / (1.0 + damping * K + K * K));
-
-    BiquadPair::Coefficients c;
-    c.b0 = static_cast<double> (a0);
-    c.b1 = static_cast<double> (2.0f * a0);
-    c.b2 = static_cast<double> (a0);
-    c.a1 = static_cast<double> (static_cast<float> (2.0 * (1.0 - K * K) * static_cast<double> (a0)));
-    c.a2 = static_cast<double> (static_cast<float> ((1.0 - damping * K + K * K) * static_cast<double> (a0)));
-    return c;
-}
-
-/** The high-pass for normalised cutoff h, damped by sqrt 2. */
-BiquadPair::Coefficients highpassFor (double h, double fs) noexcept
-{
-    const double cutoff = std::min (std::pow (10.0, 2.0 * h + 1.30103), fs * 0.5);
-    const double c = std::tan (kPi * cutoff / fs);
-    const auto g0 = static_cast<float> (1.0 / (1.0 + kSqrt2 * c + c * c));
-
-    BiquadPair::Coefficients g;
-    g.b0 = static_cast<double> (g0);
-    g.b1 = static_cast<double> (-2.0f * g0);
-    g.b2 = static_cast<double> (g0);
-    g.a1 = static_cast<double> (static_cast<float> (2.0 * (c * c - 1.0) * static_cast<double> (g0)));
-    g.a2 = static_cast<double> (static_cast<float> ((1.0 - kSqrt2 * c + c * c) * static_cast<double> (g0)));
-    return g;
-}
-
+using zt::anyLane;
 using zt::Float4;
 using zt::Int4;
-
-/** Whether any lane of a comparison's result is true. */
-inline bool anyLane (Int4 mask) noexcept
-{
-#if defined(__SSE2__)
-    return _mm_movemask_ps (std::bit_cast<__m128> (mask)) != 0;
-#else
-    return (mask[0] | mask[1] | mask[2] | mask[3]) != 0;
-#endif
-}
-
-/** Whether every lane of a comparison's result is true. */
-inline bool allLanes (Int4 mask) noexcept
-{
-#if defined(__SSE2__)
-    return _mm_movemask_ps (std::bit_cast<__m128> (mask)) == 0xf;
-#else
-    return (mask[0] & mask[1] & mask[2] & mask[3]) != 0;
-#endif
-}
-
-/** The four line samples around position p (the one before it, it, and the two after), wrapping at the end.
- */
-inline Float4 around (const float* line, std::int64_t p) noexcept
-{
-    Float4 y;
-    if (p >= 1 && p + 2 < DelayEngine::kLineLength) [[likely]]
-    {
-        std::memcpy (&y, line + p - 1, sizeof (y));
-        return y;
-    }
-    for (int k = 0; k < 4; ++k)
-        y[k] = line[(p - 1 + k) & DelayEngine::kLineMask];
-    return y;
-}
 
 /** The Hermite reads of four successive samples, the first at write position `at`, each `offsets[k]` behind
     its own write position: in every lane the steps of the one-sample read. */
@@ -158,7 +91,7 @@ inline Float4 readFour (const float* line, std::int64_t at, const float* offsets
     Float4 r0, r1, r2, r3;
     const Int4 inside =
         (positions >= 1) & (positions <= static_cast<std::int32_t> (DelayEngine::kLineLength - 3));
-    if (allLanes (inside)) [[likely]]
+    if (zt::allLanes (inside)) [[likely]]
     {
         std::memcpy (&r0, line + positions[0] - 1, sizeof (r0));
         std::memcpy (&r1, line + positions[1] - 1, sizeof (r1));
@@ -167,24 +100,12 @@ inline Float4 readFour (const float* line, std::int64_t at, const float* offsets
     }
     else
     {
-        r0 = around (line, positions[0]);
-        r1 = around (line, positions[1]);
-        r2 = around (line, positions[2]);
-        r3 = around (line, positions[3]);
+        r0 = zt::fourAround<DelayEngine::kLineLength> (line, positions[0]);
+        r1 = zt::fourAround<DelayEngine::kLineLength> (line, positions[1]);
+        r2 = zt::fourAround<DelayEngine::kLineLength> (line, positions[2]);
+        r3 = zt::fourAround<DelayEngine::kLineLength> (line, positions[3]);
     }
-    const Float4 t0 = __builtin_shufflevector (r0, r1, 0, 4, 1, 5);
-    const Float4 t1 = __builtin_shufflevector (r2, r3, 0, 4, 1, 5);
-    const Float4 t2 = __builtin_shufflevector (r0, r1, 2, 6, 3, 7);
-    const Float4 t3 = __builtin_shufflevector (r2, r3, 2, 6, 3, 7);
-    const Float4 yBefore = __builtin_shufflevector (t0, t1, 0, 1, 4, 5);
-    const Float4 y0 = __builtin_shufflevector (t0, t1, 2, 3, 6, 7);
-    const Float4 y1 = __builtin_shufflevector (t2, t3, 0, 1, 4, 5);
-    const Float4 y2 = __builtin_shufflevector (t2, t3, 2, 3, 6, 7);
-
-    const Float4 c1 = 0.5f * (y1 - yBefore);
-    const Float4 c3 = 1.5f * (y0 - y1) + 0.5f * (y2 - yBefore);
-    const Float4 c2 = yBefore - y0 + c1 - c3;
-    return ((c3 * x + c2) * x + c1) * x + y0;
+    return zt::hermiteOfFour (r0, r1, r2, r3, x);
 }
 /** Whether two sets of controls would move the modulation alike: every value the same to the bit. */
 bool sameControls (const ModulationControls& a, const ModulationControls& b) noexcept
@@ -209,11 +130,6 @@ DelayEngine::DelayEngine (std::uint64_t seed)
     smooth[kOutGain] = 0.5f;
 }
 
-void DelayEngine::prepare (double, int)
-{
-    reset();
-}
-
 void DelayEngine::reset() noexcept
 {
     // Only what was written since the last clear can be other than zero; pages never written stay untouched.
@@ -223,13 +139,13 @@ void DelayEngine::reset() noexcept
     modulator.reset();
 }
 
-DelayEngine::BlockSettings DelayEngine::startBlock (Store store, int numSamples, std::optional<double> bpm,
-                                                    double sampleRate) noexcept
+DelayEngine::BlockSettings DelayEngine::startBlock (Store store, int numSamples,
+                                                    const zt::HostTime& host) noexcept
 {
     const auto stored = [store] (ParameterIndex i) { return store[i].load (std::memory_order_relaxed); };
 
     BlockSettings block;
-    block.sampleRate = usableSampleRate (sampleRate);
+    block.sampleRate = zt::usableSampleRate (host.sampleRate);
     const double fs = block.sampleRate;
 
     // "time" glides over 0.1 s; the glide is planned again only when the stored value moves.
@@ -254,13 +170,13 @@ DelayEngine::BlockSettings DelayEngine::startBlock (Store store, int numSamples,
         smooth[i] = stored (i);
     modulator.selectShape (smooth[kModShape]);
 
-    block.beatsPerSecond = beatsPerSecond (bpm);
+    block.beatsPerSecond = beatsPerSecond (host.bpm);
     block.samplesPerBeat = static_cast<float> (fs / static_cast<double> (block.beatsPerSecond));
     block.timeLocked = smooth[kTimeTempoLock] >= 0.5f;
     block.dcCoefficient = 1.0 - 126.0 / fs;
-    block.lowpass =
-        lowpassFor (static_cast<double> (smooth[kLowpassFreq]), static_cast<double> (smooth[kResonance]), fs);
-    block.highpass = highpassFor (static_cast<double> (smooth[kHipassFreq]), fs);
+    block.lowpass = FeedbackFilters::lowpassFor (static_cast<double> (smooth[kLowpassFreq]),
+                                                 static_cast<double> (smooth[kResonance]), fs);
+    block.highpass = FeedbackFilters::highpassFor (static_cast<double> (smooth[kHipassFreq]), fs);
     block.lowpassBypassed = smooth[kLowpassFreq] > 0.95f;
     return block;
 }
@@ -304,14 +220,7 @@ float DelayEngine::readInterpolated (const float* line, std::int64_t at, float o
         for (int k = 0; k < 4; ++k)
             y[k] = line[(p - 1 + k) & kLineMask];
     }
-    const float yBefore = y[0];
-    const float y0 = y[1];
-    const float y1 = y[2];
-    const float y2 = y[3];
-    const float c1 = 0.5f * (y1 - yBefore);
-    const float c3 = 1.5f * (y0 - y1) + 0.5f * (y2 - yBefore);
-    const float c2 = yBefore - y0 + c1 - c3;
-    return ((c3 * x + c2) * x + c1) * x + y0;
+    return zt::hermite (y[0], y[1], y[2], y[3], x);
 }
 
 inline void DelayEngine::advanceSmoothing (Store store, bool addRamps) noexcept
@@ -349,126 +258,117 @@ ModulationControls DelayEngine::modulationControls (bool stereo, const BlockSett
     return controls;
 }
 
-template <bool stereo>
-void DelayEngine::prepareStretch (const float* const* inputs, int first, int count, Store store,
-                                  const BlockSettings& block, float* inPeak) noexcept
+void DelayEngine::modulate (int from, int to, const ModulationControls& controls) noexcept
 {
-    constexpr int numUsed = stereo ? 2 : 1;
     auto& s = stretch;
-    const float* const left = inputs[0] + first;
-    const float* const right = inputs[stereo ? 1 : 0] + first;
+    const ModulationOutputs out { { s.heads[0] + from, s.heads[1] + from },
+                                  { s.heads[2] + from, s.heads[3] + from },
+                                  { s.phases[0] + from, s.phases[1] + from },
+                                  { s.phases[2] + from, s.phases[3] + from },
+                                  s.envelope + from };
+    modulator.run (s.x[0] + from, s.x[1] + from, to - from, controls, out);
+}
 
-    ModulationControls controls;
-    float inGain = 0.0f;
-    const auto takeSmoothed = [&] (int from, int to)
+template <bool stereo>
+ModulationControls DelayEngine::prepareSamples (const float* left, const float* right, int from, int to,
+                                                bool addRamps, bool modulated, Store store,
+                                                const BlockSettings& block, float* inPeak) noexcept
+{
+    auto& s = stretch;
+
+    // The smoothed values as they are now, held over the samples.
+    const ModulationControls controls = modulationControls (stereo, block);
+    const float inGain = inGainPower (smooth[kInGain], gainFor);
+    const float outGain = outGainPower (smooth[kOutGain], gainFor);
+    const float feedback =
+        smooth[kFeedbackPolarity] < 0.5f ? -2.0f * smooth[kFeedback] : 2.0f * smooth[kFeedback];
+    for (int j = from; j < to; ++j)
     {
-        controls = modulationControls (stereo, block);
-        inGain = inGainPower (smooth[kInGain], gainFor);
-        const float outGain = outGainPower (smooth[kOutGain], gainFor);
-        const float feedback =
-            smooth[kFeedbackPolarity] < 0.5f ? -2.0f * smooth[kFeedback] : 2.0f * smooth[kFeedback];
-        for (int j = from; j < to; ++j)
-        {
-            s.outGain[j] = outGain;
-            s.feedback[j] = feedback;
-            s.wet[j] = smooth[kWetDry];
-        }
-    };
-
-    const auto modulate = [&] (int from, int to, const ModulationControls& held)
-    {
-        const ModulationOutputs out { { s.heads[0] + from, s.heads[1] + from },
-                                      { s.heads[2] + from, s.heads[3] + from },
-                                      { s.phases[0] + from, s.phases[1] + from },
-                                      { s.phases[2] + from, s.phases[3] + from },
-                                      s.envelope + from };
-        modulator.run (s.x[0] + from, s.x[1] + from, to - from, held, out);
-    };
-
-    // Samples [from, to) with settings that hold over them: the gains, the base delay and, unless the caller
-    // runs it, the modulation.
-    const auto prepareSamples = [&] (int from, int to, bool addRamps, bool modulated)
-    {
-        takeSmoothed (from, to);
-        Float4 peaksLeft = Float4 {} + inPeak[0];
-        Float4 peaksRight = Float4 {} + inPeak[1];
-        int j = from;
-        for (; j + 4 <= to; j += 4)
-        {
-            Float4 xL, xR;
-            std::memcpy (&xL, left + j, sizeof (xL));
-            std::memcpy (&xR, right + j, sizeof (xR));
-            xL *= inGain;
-            xR = stereo ? xR * inGain : xL;
-            std::memcpy (s.x[0] + j, &xL, sizeof (xL));
-            std::memcpy (s.x[1] + j, &xR, sizeof (xR));
-            peaksLeft = zt::raisedPeaks (peaksLeft, xL);
-            peaksRight = zt::raisedPeaks (peaksRight, xR);
-        }
-        inPeak[0] = zt::peakOf (inPeak[0], peaksLeft);
-        inPeak[1] = zt::peakOf (inPeak[1], peaksRight);
-        for (; j < to; ++j)
-        {
-            const float xL = left[j] * inGain;
-            const float xR = stereo ? right[j] * inGain : xL;
-            s.x[0][j] = xL;
-            s.x[1][j] = xR;
-            inPeak[0] = std::max (inPeak[0], std::abs (xL));
-            inPeak[1] = std::max (inPeak[1], std::abs (xR));
-        }
-        if (modulated)
-            modulate (from, to, controls);
-        const auto baseFor = [fs = block.sampleRate] (float time) { return baseDelayFor (time, fs); };
-        j = from;
-
-        // Without a glide, "time" stays as it is unless the stored value turns out not to be a number: adding
-        // a step of +0 keeps a finite value other than -0, and the glide's end test then holds.
-        const float time = smooth[kTime];
-        if (!addRamps && std::bit_cast<std::uint32_t> (increments[kTime]) == 0 && std::isfinite (time) &&
-            std::bit_cast<std::uint32_t> (time) != 0x80000000u)
-        {
-            const float base = baseDelay (time, baseFor);
-            for (; j < to && !std::isnan (store[kTime].load (std::memory_order_relaxed)); ++j)
-                s.base[j] = base;
-        }
-        for (; j < to; ++j)
-        {
-            s.base[j] = baseDelay (smooth[kTime], baseFor);
-            advanceSmoothing (store, addRamps);
-        }
-    };
-
-    // While the ramps hold, the smoothed values stay as they are after the block's first sample, which may
-    // still add a step of +0; while they move, they move on every sample.
-    if (block.rampsMove)
-    {
-        for (int j = 0; j < count; ++j)
-            prepareSamples (j, j + 1, true, true);
+        s.outGain[j] = outGain;
+        s.feedback[j] = feedback;
+        s.wet[j] = smooth[kWetDry];
     }
-    else if (first == 0 && count > 1)
+
+    // The gained inputs and their peaks, four samples at a time.
+    Float4 peaksLeft = Float4 {} + inPeak[0];
+    Float4 peaksRight = Float4 {} + inPeak[1];
+    int j = from;
+    for (; j + 4 <= to; j += 4)
     {
-        // The modulation takes the block's first sample with the rest when its controls come out the same.
-        prepareSamples (0, 1, true, false);
-        const ModulationControls atFirst = controls;
-        prepareSamples (1, count, false, false);
-        if (sameControls (atFirst, controls))
-        {
-            modulate (0, count, controls);
-        }
-        else
-        {
-            modulate (0, 1, atFirst);
-            modulate (1, count, controls);
-        }
+        Float4 xL = zt::loadFour (left + j) * inGain;
+        Float4 xR = stereo ? zt::loadFour (right + j) * inGain : xL;
+        zt::storeFour (s.x[0] + j, xL);
+        zt::storeFour (s.x[1] + j, xR);
+        peaksLeft = zt::raisedPeaks (peaksLeft, xL);
+        peaksRight = zt::raisedPeaks (peaksRight, xR);
+    }
+    inPeak[0] = zt::peakOf (inPeak[0], peaksLeft);
+    inPeak[1] = zt::peakOf (inPeak[1], peaksRight);
+    for (; j < to; ++j)
+    {
+        const float xL = left[j] * inGain;
+        const float xR = stereo ? right[j] * inGain : xL;
+        s.x[0][j] = xL;
+        s.x[1][j] = xR;
+        inPeak[0] = std::max (inPeak[0], std::abs (xL));
+        inPeak[1] = std::max (inPeak[1], std::abs (xR));
+    }
+    if (modulated)
+        modulate (from, to, controls);
+
+    // The base delay; without a glide, "time" stays as it is unless the stored value turns out not to be a
+    // number: adding a step of +0 keeps a finite value other than -0, and the glide's end test then holds.
+    const auto baseFor = [fs = block.sampleRate] (float time) { return baseDelayFor (time, fs); };
+    j = from;
+    const float time = smooth[kTime];
+    if (!addRamps && std::bit_cast<std::uint32_t> (increments[kTime]) == 0 && std::isfinite (time) &&
+        std::bit_cast<std::uint32_t> (time) != 0x80000000u)
+    {
+        const float base = baseDelay (time, baseFor);
+        for (; j < to && !std::isnan (store[kTime].load (std::memory_order_relaxed)); ++j)
+            s.base[j] = base;
+    }
+    for (; j < to; ++j)
+    {
+        s.base[j] = baseDelay (smooth[kTime], baseFor);
+        advanceSmoothing (store, addRamps);
+    }
+    return controls;
+}
+
+template <bool stereo>
+ModulationControls DelayEngine::prepareHeld (const float* left, const float* right, int first, int count,
+                                             Store store, const BlockSettings& block, float* inPeak) noexcept
+{
+    // Only the block's first sample may still add a step of +0 to the smoothed values.
+    if (first != 0 || count == 1)
+        return prepareSamples<stereo> (left, right, 0, count, first == 0, true, store, block, inPeak);
+
+    // The modulation takes the block's first sample with the rest when its controls come out the same.
+    const ModulationControls atFirst =
+        prepareSamples<stereo> (left, right, 0, 1, true, false, store, block, inPeak);
+    const ModulationControls controls =
+        prepareSamples<stereo> (left, right, 1, count, false, false, store, block, inPeak);
+    if (sameControls (atFirst, controls))
+    {
+        modulate (0, count, controls);
     }
     else
     {
-        prepareSamples (0, count, first == 0, true);
+        modulate (0, 1, atFirst);
+        modulate (1, count, controls);
     }
+    return controls;
+}
 
+template <bool stereo>
+void DelayEngine::headOffsets (int count, bool twoHeads, const BlockSettings& block) noexcept
+{
+    constexpr int numUsed = stereo ? 2 : 1;
     constexpr auto kLine = static_cast<float> (kLineLength);
+    auto& s = stretch;
     for (int c = 0; c < numUsed; ++c)
-        for (int head = 0; head < (controls.twoHeads ? 2 : 1); ++head)
+        for (int head = 0; head < (twoHeads ? 2 : 1); ++head)
         {
             const int h = 2 * head + c;
             float* const offsets = s.offsets[h];
@@ -476,13 +376,10 @@ void DelayEngine::prepareStretch (const float* const* inputs, int first, int cou
             const int fours = count & ~3;
             for (int j = 0; j < fours; j += 4)
             {
-                Float4 base, modulation, envelope;
-                std::memcpy (&base, s.base + j, sizeof (base));
-                std::memcpy (&modulation, s.heads[h] + j, sizeof (modulation));
-                std::memcpy (&envelope, s.envelope + j, sizeof (envelope));
-                const Float4 a = base + modulation * base;
-                const Float4 offset = a + 2.0f - a * envelope;
-                std::memcpy (offsets + j, &offset, sizeof (offset));
+                const Float4 base = zt::loadFour (s.base + j);
+                const Float4 a = base + zt::loadFour (s.heads[h] + j) * base;
+                const Float4 offset = a + 2.0f - a * zt::loadFour (s.envelope + j);
+                zt::storeFour (offsets + j, offset);
                 const Int4 magnitude = std::bit_cast<Int4> (offset) & 0x7fffffff;
                 beyond |= !(std::bit_cast<Float4> (magnitude) < kLine);
             }
@@ -490,14 +387,33 @@ void DelayEngine::prepareStretch (const float* const* inputs, int first, int cou
             {
                 const float a = s.base[j] + s.heads[h][j] * s.base[j];
                 offsets[j] = a + 2.0f - a * s.envelope[j];
-                beyond[0] |= std::abs (offsets[j]) < kLine ? 0 : 1;
+                beyond[0] |= std::abs (offsets[j]) < kLine ? 0 : -1;
             }
-            if (block.timeLocked || (beyond[0] | beyond[1] | beyond[2] | beyond[3]) != 0) [[unlikely]]
+            if (block.timeLocked || zt::anyLane (beyond)) [[unlikely]]
                 for (int j = 0; j < count; ++j)
                     offsets[j] = lineOffset (offsets[j], block);
-            if (controls.twoHeads)
+            if (twoHeads)
                 crossFadeWeights (s.phases[h], s.weights[h], count);
         }
+}
+
+template <bool stereo>
+void DelayEngine::prepareStretch (const float* const* inputs, int first, int count, Store store,
+                                  const BlockSettings& block, float* inPeak) noexcept
+{
+    const float* const left = inputs[0] + first;
+    const float* const right = inputs[stereo ? 1 : 0] + first;
+
+    // While the ramps move, the smoothed values move on every sample; while they hold, the whole stretch
+    // shares them.
+    ModulationControls controls;
+    if (block.rampsMove)
+        for (int j = 0; j < count; ++j)
+            controls = prepareSamples<stereo> (left, right, j, j + 1, true, true, store, block, inPeak);
+    else
+        controls = prepareHeld<stereo> (left, right, first, count, store, block, inPeak);
+
+    headOffsets<stereo> (count, controls.twoHeads, block);
 }
 
 void DelayEngine::crossFadeWeights (const float* phases, float* weights, int count) const noexcept
@@ -689,7 +605,7 @@ void DelayEngine::feedStretch (int from, int to, const BlockSettings& block) noe
         {
             Float4 v;
             std::memcpy (&v, stored + j, sizeof (v));
-            const Float4 y = zt::arctangent (v) + kStoredOffset;
+            const Float4 y = zt::arctangent (v) + zt::kRecordOffset;
             const auto at = (stretchWrite + j) & kLineMask;
             if (at + 4 <= kLineLength) [[likely]]
                 std::memcpy (line + at, &y, sizeof (y));
@@ -698,7 +614,7 @@ void DelayEngine::feedStretch (int from, int to, const BlockSettings& block) noe
                     line[(at + k) & kLineMask] = y[k];
         }
         for (; j < to; ++j)
-            line[(stretchWrite + j) & kLineMask] = zt::arctangent (stored[j]) + kStoredOffset;
+            line[(stretchWrite + j) & kLineMask] = zt::arctangent (stored[j]) + zt::kRecordOffset;
     }
 }
 
@@ -723,7 +639,7 @@ void DelayEngine::interleaveStretch (int from, int to, bool twoHeads, const Bloc
         filterSample<stereo, true> (filters, j, block);
         for (int c = 0; c < numUsed; ++c)
             channelState[static_cast<std::size_t> (c)].line[at] =
-                zt::arctangent (s.stored[c][j]) + kStoredOffset;
+                zt::arctangent (s.stored[c][j]) + zt::kRecordOffset;
     }
 }
 
@@ -818,20 +734,17 @@ void DelayEngine::renderSamples (float* const* outputs, int numSamples, Store st
     }
 }
 
-void DelayEngine::process (float* const* channels, int numChannels, int numSamples, Store store,
-                           std::optional<double> bpm, double sampleRate) noexcept
+void DelayEngine::process (const zt::AudioBlock& io, Store store, const zt::HostTime& host) noexcept
 {
-    const BlockSettings block = startBlock (store, numSamples, bpm, sampleRate);
+    const int numSamples = io.numSamples;
+    const BlockSettings block = startBlock (store, numSamples, host);
 
-    float* const left = channels != nullptr && numChannels > 0 ? channels[0] : nullptr;
-    const bool stereo = left != nullptr && numChannels == 2;
-    float* const outputs[2] = { left, stereo ? channels[1] : nullptr };
+    float* const left = io.channels != nullptr && io.numInputs > 0 ? io.channels[0] : nullptr;
+    const bool stereo = left != nullptr && io.numInputs == 2;
+    float* const outputs[2] = { left, stereo ? io.channels[1] : nullptr };
     const int numUsed = stereo ? 2 : 1;
 
-    float inPeak[2] = { inPeaks[0].load (std::memory_order_relaxed),
-                        inPeaks[1].load (std::memory_order_relaxed) };
-    float outPeak[2] = { outPeaks[0].load (std::memory_order_relaxed),
-                         outPeaks[1].load (std::memory_order_relaxed) };
+    BlockPeaks peaks = blockPeaks();
 
     if (!(baseDelayRate == block.sampleRate))
     {
@@ -847,18 +760,14 @@ void DelayEngine::process (float* const* channels, int numChannels, int numSampl
     if (left != nullptr)
     {
         if (stereo)
-            renderSamples<true> (outputs, numSamples, store, block, inPeak, outPeak);
+            renderSamples<true> (outputs, numSamples, store, block, peaks.in, peaks.out);
         else
-            renderSamples<false> (outputs, numSamples, store, block, inPeak, outPeak);
+            renderSamples<false> (outputs, numSamples, store, block, peaks.in, peaks.out);
     }
 
     for (const auto i : kRamped)
         smooth[i] = store[i].load (std::memory_order_relaxed);
 
-    for (int c = 0; c < 2; ++c)
-    {
-        inPeaks[c].store (zt::decayedPeak (inPeak[c], kMeterDecay), std::memory_order_relaxed);
-        outPeaks[c].store (zt::decayedPeak (outPeak[c], kMeterDecay), std::memory_order_relaxed);
-    }
+    storePeaks (peaks);
 }
 } // namespace lagwell

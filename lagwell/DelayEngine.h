@@ -1,99 +1,27 @@
 #pragma once
 
+#include "frame/Engine.h"
+#include "frame/PeakMeter.h"
 #include "frame/RecordingBuffer.h"
 #include "lagwell/DelayParameters.h"
+#include "lagwell/FeedbackFilters.h"
 #include "lagwell/HeldResult.h"
 #include "lagwell/ModulationSection.h"
 
 #include <array>
 #include <atomic>
 #include <cstdint>
-#include <optional>
 #include <span>
 
 namespace lagwell
 {
-using Double2 = double __attribute__ ((vector_size (16)));
-using Float2 = float __attribute__ ((vector_size (8)));
-
-/** Both channels' values rounded to single precision and held as doubles, as the filters pass them on. */
-inline Double2 roundedToSingle (Double2 v) noexcept
-{
-    return __builtin_convertvector(__builtin_convertvector(v, Float2), Double2);
-}
-
-/** One section of direct-form-I filter for both channels side by side (lane 0 left, lane 1 right):
-    single-precision coefficients used as doubles, double states, the output rounded to single precision. */
-struct BiquadPair
-{
-    struct Coefficients
-    {
-        double b0 = 1.0, b1 = 0.0, b2 = 0.0, a1 = 0.0, a2 = 0.0;
-    };
-
-    Double2 process (Double2 in, const Coefficients& c) noexcept
-    {
-        const Double2 y = roundedToSingle (c.b0 * in + c.b1 * x1 + c.b2 * x2 - c.a1 * y1 - c.a2 * y2);
-        x2 = x1;
-        x1 = in;
-        y2 = y1;
-        y1 = y;
-        return y;
-    }
-
-    /** Starts one channel again from silence. */
-    void clear (int lane) noexcept { x1[lane] = x2[lane] = y1[lane] = y2[lane] = 0.0; }
-
-    /** Takes one channel's state back from an earlier copy. */
-    void restore (int lane, const BiquadPair& from) noexcept
-    {
-        x1[lane] = from.x1[lane];
-        x2[lane] = from.x2[lane];
-        y1[lane] = from.y1[lane];
-        y2[lane] = from.y2[lane];
-    }
-
-    Double2 x1 {}, x2 {}, y1 {}, y2 {};
-};
-
-/** Removes the offset that feedback above 100 % can build up, both channels side by side. */
-struct DcBlockerPair
-{
-    Double2 process (Double2 in, double r) noexcept
-    {
-        const Double2 y = roundedToSingle (in - x1 + r * y1);
-        x1 = in;
-        y1 = y;
-        return y;
-    }
-
-    void clear (int lane) noexcept { x1[lane] = y1[lane] = 0.0; }
-
-    void restore (int lane, const DcBlockerPair& from) noexcept
-    {
-        x1[lane] = from.x1[lane];
-        y1[lane] = from.y1[lane];
-    }
-
-    Double2 x1 {}, y1 {};
-};
-
-/** The feedback path's filters, both channels side by side. */
-struct FeedbackFilters
-{
-    BiquadPair lowpass, highpass;
-    DcBlockerPair dcBlocker;
-};
-
 /** The modulated delay: one or two cross-faded Hermite read heads per channel, feedback through a
     resonant low-pass, a high-pass, a DC blocker and an arctangent, freeze and tempo lock. */
-class DelayEngine
+class DelayEngine : public zt::PeakMeters
 {
 public:
     static constexpr std::int64_t kLineLength = std::int64_t { 1 } << 20;
     static constexpr std::int64_t kLineMask = kLineLength - 1;
-    static constexpr float kMeterDecay = 0.9f;
-    static constexpr double kFallbackSampleRate = 44100.0;
 
     /** The parameter store the engine follows: one normalised value per parameter index. */
     using Store = std::span<const std::atomic<float>, kNumParameters>;
@@ -102,21 +30,13 @@ public:
         shared waveform tables. */
     explicit DelayEngine (std::uint64_t seed = RandomSource::freshSeed());
 
-    /** Clears the lines, the envelope follower and the filters; neither argument is used. */
-    void prepare (double sampleRate, int maxBlock);
-
-    /** Clears the lines, the envelope follower and the filters, like prepare(). */
+    /** Clears the lines, the envelope follower and the filters; the engine needs nothing else before it
+        plays. */
     void reset() noexcept;
 
-    /** Processes numSamples of channel 0 (and channel 1 when there are exactly two) in place. bpm is the
-        host tempo when it gave one. */
-    void process (float* const* channels, int numChannels, int numSamples, Store store,
-                  std::optional<double> bpm, double sampleRate) noexcept;
-
-    float inPeakLeft() const noexcept { return inPeaks[0].load (std::memory_order_relaxed); }
-    float inPeakRight() const noexcept { return inPeaks[1].load (std::memory_order_relaxed); }
-    float outPeakLeft() const noexcept { return outPeaks[0].load (std::memory_order_relaxed); }
-    float outPeakRight() const noexcept { return outPeaks[1].load (std::memory_order_relaxed); }
+    /** Processes the block's input channel (or both, when there are exactly two) in place; its layouts have
+       as many outputs as inputs. */
+    void process (const zt::AudioBlock& io, Store store, const zt::HostTime& host) noexcept;
 
     /** The engine's smoothed copy of a parameter. */
     float smoothed (ParameterIndex index) const noexcept { return smooth[static_cast<std::size_t> (index)]; }
@@ -141,7 +61,7 @@ private:
         BiquadPair::Coefficients lowpass;
         BiquadPair::Coefficients highpass;
         double dcCoefficient = 0.0;
-        double sampleRate = kFallbackSampleRate;
+        double sampleRate = zt::kFallbackSampleRate;
         float beatsPerSecond = 1.0f;
         float samplesPerBeat = 0.0f;
         bool timeLocked = false;
@@ -150,8 +70,7 @@ private:
     };
 
     /** Begins a block: the time glide, the ramps, the copied switches and the filter designs. */
-    BlockSettings startBlock (Store store, int numSamples, std::optional<double> bpm,
-                              double sampleRate) noexcept;
+    BlockSettings startBlock (Store store, int numSamples, const zt::HostTime& host) noexcept;
 
     /** Samples a block is worked through at a time, stage by stage: first everything that does not hear the
         lines (gains, modulation, smoothing, read offsets), then the reads, the feedback filters, the
@@ -190,10 +109,31 @@ private:
     /** What the modulation section reads, from the smoothed values as they are now. */
     ModulationControls modulationControls (bool stereo, const BlockSettings& block) const noexcept;
 
-    /** The first stage of a stretch: everything up to the read offsets, sample by sample. */
+    /** The first stage of a stretch: everything up to the read offsets. */
     template <bool stereo>
     void prepareStretch (const float* const* inputs, int first, int count, Store store,
                          const BlockSettings& block, float* inPeak) noexcept;
+
+    /** Samples [from, to) of the stretch with the smoothed values as they are at `from`: the gains, the
+        inputs and their peaks, the modulation when `modulated`, and the base delay; moves the smoothed values
+        on by a sample each, adding the ramps when `addRamps`. Returns the modulation's controls. */
+    template <bool stereo>
+    ModulationControls prepareSamples (const float* left, const float* right, int from, int to, bool addRamps,
+                                       bool modulated, Store store, const BlockSettings& block,
+                                       float* inPeak) noexcept;
+
+    /** The whole stretch while the ramps hold, the block's first sample with the rest where it can. */
+    template <bool stereo>
+    ModulationControls prepareHeld (const float* left, const float* right, int first, int count, Store store,
+                                    const BlockSettings& block, float* inPeak) noexcept;
+
+    /** The modulation of samples [from, to) of the stretch. */
+    void modulate (int from, int to, const ModulationControls& controls) noexcept;
+
+    /** The heads' read offsets from the base delay, the modulation and the envelope, and the cross-fade
+        weights with two heads. */
+    template <bool stereo>
+    void headOffsets (int count, bool twoHeads, const BlockSettings& block) noexcept;
 
     /** The cross-fade weights of a head's phases. */
     void crossFadeWeights (const float* phases, float* weights, int count) const noexcept;
@@ -254,8 +194,5 @@ private:
     float lastStoredTime;
     std::int64_t stretchWrite = 0; // the write position at the stretch's first sample
     Stretch stretch {};
-
-    std::atomic<float> inPeaks[2] { 0.0f, 0.0f };
-    std::atomic<float> outPeaks[2] { 0.0f, 0.0f };
 };
 } // namespace lagwell

@@ -12,21 +12,14 @@ namespace lagwell
 {
 namespace
 {
+using zt::Double2;
 using zt::Float4;
 using zt::Int4;
-using Double2 = double __attribute__ ((vector_size (16)));
 using Double4 = double __attribute__ ((vector_size (32)));
 using Long2 = std::int64_t __attribute__ ((vector_size (16)));
 
 constexpr auto kLength = static_cast<float> (Waveforms::kLength);
 constexpr auto kWideLength = static_cast<double> (Waveforms::kLength);
-
-Float4 load (const float* from) noexcept
-{
-    Float4 v;
-    std::memcpy (&v, from, sizeof v);
-    return v;
-}
 
 /** Writes the first `lanes` of the four values. */
 void store (float* to, Float4 v, int lanes) noexcept
@@ -93,14 +86,6 @@ Float4 wrapFour (Float4 advanced, double offset) noexcept
     const Double2 high = wrap (__builtin_shufflevector (phase, phase, 2, 3));
     const Float4 single = __builtin_convertvector(__builtin_shufflevector (low, high, 0, 1, 2, 3), Float4);
     return single < kLength ? single : Float4 {};
-}
-
-/** Whether any of the four lanes is set. */
-bool any (Int4 mask) noexcept
-{
-    std::uint64_t halves[2];
-    std::memcpy (halves, &mask, sizeof halves);
-    return (halves[0] | halves[1]) != 0;
 }
 } // namespace
 
@@ -259,15 +244,15 @@ void ModulationSection::runTables (int first, int count, float depth, double ste
                 store (out.phase2[c] + first + j, second, lanes);
             }
         };
-        const Float4 leftBefore = load (left + j);
-        heads (0, leftBefore, load (left + j + 1));
+        const Float4 leftBefore = zt::loadFour (left + j);
+        heads (0, leftBefore, zt::loadFour (left + j + 1));
 
         if constexpr (stereo)
         {
             // From the phase the left one advanced to, before it was brought back into the table.
             const Float4 rightAfter = wrapFour (leftBefore + step, stereoOffset);
             std::memcpy (right + j + 1, &rightAfter, sizeof rightAfter);
-            const Float4 rightBefore = load (right + j);
+            const Float4 rightBefore = zt::loadFour (right + j);
             // The right phase starts a cycle where it falls back.
             if constexpr (allFour)
                 fell |= rightAfter < rightBefore;
@@ -283,7 +268,7 @@ void ModulationSection::runTables (int first, int count, float depth, double ste
         fourSamples (std::false_type {}, formed);
 
     // A draw takes the head value of its sample; left before right, in the order the samples come.
-    if (drawn || any (fell)) [[unlikely]]
+    if (drawn || zt::anyLane (fell)) [[unlikely]]
     {
         const auto draw = [&] (int c, int k)
         {

@@ -1,7 +1,5 @@
 #include "tamblor/FlipEngine.h"
 
-#include "frame/PeakMeter.h"
-
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -22,12 +20,6 @@ constexpr float kNotCached = std::numeric_limits<float>::quiet_NaN();
     below the largest float. */
 constexpr float kLoudestRecorded = std::numeric_limits<float>::max() / 100.0f;
 
-/** Before a host sets a rate it may report 0, a negative or a non-finite value; lengths then use 44.1 kHz. */
-double usableSampleRate (double sampleRate) noexcept
-{
-    return std::isfinite (sampleRate) && sampleRate > 0.0 ? sampleRate : FlipEngine::kFallbackSampleRate;
-}
-
 /** Samples per beat, or 0 when the host gave no usable tempo, in which case tempo lock keeps the unlocked
     length (no tempo, a tempo that is not finite and positive, or a beat that overflows or vanishes). */
 float beatLength (std::optional<double> bpm, double sampleRate) noexcept
@@ -44,11 +36,6 @@ FlipEngine::FlipEngine()
     : leftRing (kRingLength)
     , rightRing (kRingLength)
 {
-}
-
-void FlipEngine::prepare (double, int)
-{
-    reset();
 }
 
 void FlipEngine::reset() noexcept
@@ -143,20 +130,27 @@ inline void FlipEngine::advance (Heads& h, float length, float fadeStep) noexcep
     h.writeIndex = (h.writeIndex + 1) & kRingMask;
 }
 
-void FlipEngine::process (float* const* channels, int numChannels, int numSamples, const FlipTargets& targets,
-                          const std::atomic<float>& tempoLock, std::optional<double> bpm,
-                          double sampleRate) noexcept
+FlipTargets FlipEngine::targetsIn (Store store) noexcept
 {
-    const double sr = usableSampleRate (sampleRate);
-    const float beat = beatLength (bpm, sr);
+    const auto stored = [store] (ParameterIndex index)
+    { return store[index].load (std::memory_order_relaxed); };
+    return { stored (kFlipTime), stored (kOverlap), stored (kInGain), stored (kOutGain) };
+}
 
-    float* const left = channels != nullptr && numChannels > 0 ? channels[0] : nullptr;
-    float* const right = channels != nullptr && numChannels > 1 ? channels[1] : nullptr;
+void FlipEngine::process (const zt::AudioBlock& io, Store store, const zt::HostTime& host) noexcept
+{
+    const FlipTargets targets = targetsIn (store);
+    const std::atomic<float>& tempoLock = store[kTempoLock];
+    const int numSamples = io.numSamples;
+    const double sr = zt::usableSampleRate (host.sampleRate);
+    const float beat = beatLength (host.bpm, sr);
 
-    float inPeak[2] = { inPeaks[0].load (std::memory_order_relaxed),
-                        inPeaks[1].load (std::memory_order_relaxed) };
-    float outPeak[2] = { outPeaks[0].load (std::memory_order_relaxed),
-                         outPeaks[1].load (std::memory_order_relaxed) };
+    float* const left = io.channels != nullptr && io.numInputs > 0 ? io.channels[0] : nullptr;
+    float* const right = io.channels != nullptr && io.numInputs > 1 ? io.channels[1] : nullptr;
+
+    BlockPeaks peaks = blockPeaks();
+    float* const inPeak = peaks.in;
+    float* const outPeak = peaks.out;
 
     if (numSamples > 0)
     {
@@ -242,11 +236,6 @@ void FlipEngine::process (float* const* channels, int numChannels, int numSample
     }
 
     previous = targets;
-
-    for (int c = 0; c < 2; ++c)
-    {
-        inPeaks[c].store (zt::decayedPeak (inPeak[c], kMeterDecay), std::memory_order_relaxed);
-        outPeaks[c].store (zt::decayedPeak (outPeak[c], kMeterDecay), std::memory_order_relaxed);
-    }
+    storePeaks (peaks);
 }
 } // namespace tamblor

@@ -1,10 +1,13 @@
 #pragma once
 
+#include "frame/Engine.h"
+#include "frame/PeakMeter.h"
 #include "frame/RecordingBuffer.h"
+#include "tamblor/TamblorParameters.h"
 
 #include <atomic>
 #include <cstdint>
-#include <optional>
+#include <span>
 
 namespace tamblor
 {
@@ -18,13 +21,14 @@ struct FlipTargets
 };
 
 /** Plays the input back in reversed, crossfaded segments. */
-class FlipEngine
+class FlipEngine : public zt::PeakMeters
 {
 public:
+    /** The parameter store the engine follows: one normalised value per parameter index. */
+    using Store = std::span<const std::atomic<float>, kNumParameters>;
+
     static constexpr std::int64_t kRingLength = std::int64_t { 1 } << 21;
     static constexpr std::int64_t kRingMask = kRingLength - 1;
-    static constexpr float kMeterDecay = 0.9f;
-    static constexpr double kFallbackSampleRate = 44100.0;
 
     /** Ring samples left unread by steady segments: a crossfade summed in single precision can end about
         4,000 samples late and so read about 8,000 samples further back; 2^14 leaves twice that. */
@@ -33,24 +37,17 @@ public:
     /** Maps both rings as zero pages; indices, fade and meters start at 0, ramps at the default targets. */
     FlipEngine();
 
-    /** Clears both rings only (what was written of them); neither argument is used. */
-    void prepare (double sampleRate, int maxBlock);
-
-    /** Clears both rings only, like prepare(). */
+    /** Clears both rings only (what was written of them); the engine needs nothing else before it plays. */
     void reset() noexcept;
 
-    /** Processes numSamples of up to numChannels channel pointers in place (channel 0 -> left ring,
-        channel 1 -> right ring; channels from 2 on are left untouched). tempoLock is the live stored
-        "tempolock" value, read on every sample (another thread may write it). bpm is the host tempo,
-        present only when the caller queried the play head (it does so only when tempolock > 0.5 at block
-        start). */
-    void process (float* const* channels, int numChannels, int numSamples, const FlipTargets& targets,
-                  const std::atomic<float>& tempoLock, std::optional<double> bpm, double sampleRate) noexcept;
+    /** Processes the block's input channels in place (channel 0 -> left ring, channel 1 -> right ring;
+        channels from 2 on are left untouched). The targets are read from the store at block start,
+        "tempolock" on every sample (another thread may write it). The host's tempo is given only when the
+        caller asked the play head for it, which it does only while "tempolock" is on at block start. */
+    void process (const zt::AudioBlock& io, Store store, const zt::HostTime& host) noexcept;
 
-    float inPeakLeft() const noexcept { return inPeaks[0].load (std::memory_order_relaxed); }
-    float inPeakRight() const noexcept { return inPeaks[1].load (std::memory_order_relaxed); }
-    float outPeakLeft() const noexcept { return outPeaks[0].load (std::memory_order_relaxed); }
-    float outPeakRight() const noexcept { return outPeaks[1].load (std::memory_order_relaxed); }
+    /** The targets a block ramps to: the stored "fliptime", "overlap", "ingain" and "outgain". */
+    static FlipTargets targetsIn (Store store) noexcept;
 
     /** Samples since the current segment began: 0 right after the sample that started it. */
     std::int64_t segmentCounter() const noexcept { return heads.counter; }
@@ -87,8 +84,5 @@ private:
     /** Kept here between blocks; a block works on a local copy, which the recordings cannot alias. */
     Heads heads;
     FlipTargets previous;
-
-    std::atomic<float> inPeaks[2] { 0.0f, 0.0f };
-    std::atomic<float> outPeaks[2] { 0.0f, 0.0f };
 };
 } // namespace tamblor

@@ -14,25 +14,23 @@ TamblorAudioProcessor::TamblorAudioProcessor()
 
 TamblorAudioProcessor::~TamblorAudioProcessor() = default;
 
-void TamblorAudioProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
+void TamblorAudioProcessor::prepareToPlay (double, int)
 {
-    engine.prepare (sampleRate, maximumExpectedSamplesPerBlock);
+    engine.reset();
 }
 
 void TamblorAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
     const juce::ScopedNoDenormals noDenormals;
 
-    const auto target = [this] (ParameterIndex index)
-    { return storeEntry (index).load (std::memory_order_relaxed); };
-    const FlipTargets targets { target (kFlipTime), target (kOverlap), target (kInGain), target (kOutGain) };
-
     // The host is asked for its tempo only while tempo lock is on.
-    const auto bpm = target (kTempoLock) > 0.5f ? hostTempo() : std::nullopt;
+    const auto bpm =
+        storeEntry (kTempoLock).load (std::memory_order_relaxed) > 0.5f ? hostTempo() : std::nullopt;
 
     const auto numInputs = std::min (getTotalNumInputChannels(), buffer.getNumChannels());
-    engine.process (buffer.getArrayOfWritePointers(), numInputs, buffer.getNumSamples(), targets,
-                    storeEntry (kTempoLock), bpm, getSampleRate());
+    const auto numOutputs = std::min (getTotalNumOutputChannels(), buffer.getNumChannels());
+    engine.process ({ buffer.getArrayOfWritePointers(), numInputs, numOutputs, buffer.getNumSamples() },
+                    FlipEngine::Store (&storeEntry (0), kNumParameters), { bpm, getSampleRate() });
     clearOutputsFrom (buffer, numInputs);
 }
 

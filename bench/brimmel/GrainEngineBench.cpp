@@ -1,3 +1,4 @@
+#include "bench/StereoBlocks.h"
 #include "brimmel/BrimmelParameters.h"
 #include "brimmel/GrainEngine.h"
 
@@ -12,32 +13,24 @@
 
 namespace
 {
-constexpr int kBlock = 256;
-constexpr double kRate = 48000.0;
+using zt::bench::kBlock;
+using zt::bench::kRate;
 
 /** Stereo blocks of 256 frames at 48 kHz, at the plug-in's defaults or with "density" at 200 % so that all
     eight voices sound; a few seconds run first so the recordings and the voices are in steady use. */
 void grainEngineStereo (benchmark::State& state, float density)
 {
     auto engine = std::make_unique<brimmel::GrainEngine>();
-    engine->prepare (kRate, kBlock);
     std::array<std::atomic<float>, brimmel::kNumParameters> store;
     for (std::size_t i = 0; i < store.size(); ++i)
         store[i].store (brimmel::kParameters[i].normalisedDefault);
     store[brimmel::kDensity].store (density);
 
-    std::vector<float> source (2 * kBlock);
-    for (std::size_t i = 0; i < source.size(); ++i)
-        source[i] = 0.5f * std::sin (0.05f * static_cast<float> (i));
-    std::vector<float> left (kBlock);
-    std::vector<float> right (kBlock);
-    float* channels[] = { left.data(), right.data() };
-
+    zt::bench::StereoBlocks blocks;
     const auto block = [&]
     {
-        std::copy (source.begin(), source.begin() + kBlock, left.begin());
-        std::copy (source.begin() + kBlock, source.end(), right.begin());
-        engine->process (channels, 2, 2, kBlock, brimmel::GrainEngine::Store (store), std::nullopt, kRate);
+        engine->process ({ blocks.fill(), 2, 2, kBlock }, brimmel::GrainEngine::Store (store),
+                         { std::nullopt, kRate });
     };
     for (int warm = 0; warm < 1000; ++warm)
         block();
@@ -45,9 +38,7 @@ void grainEngineStereo (benchmark::State& state, float density)
     for (auto _ : state)
     {
         block();
-        benchmark::DoNotOptimize (left.data());
-        benchmark::DoNotOptimize (right.data());
-        benchmark::ClobberMemory();
+        blocks.keep();
     }
     state.SetItemsProcessed (state.iterations() * kBlock);
 }

@@ -1,3 +1,4 @@
+#include "bench/StereoBlocks.h"
 #include "lagwell/DelayAudioProcessor.h"
 #include "lagwell/DelayEngine.h"
 
@@ -12,8 +13,8 @@
 
 namespace
 {
-constexpr int kBlock = 256;
-constexpr double kRate = 48000.0;
+using zt::bench::kBlock;
+using zt::bench::kRate;
 
 using Settings = std::vector<std::pair<lagwell::ParameterIndex, float>>;
 
@@ -28,25 +29,16 @@ void delayEngineStereo (benchmark::State& state, const Settings& settings)
     const lagwell::DelayEngine::Store parameters (store);
 
     auto engine = std::make_unique<lagwell::DelayEngine>();
-    std::vector<float> source (2 * kBlock);
-    for (std::size_t i = 0; i < source.size(); ++i)
-        source[i] = 0.5f * std::sin (0.05f * static_cast<float> (i));
-    std::vector<float> left (kBlock);
-    std::vector<float> right (kBlock);
-    float* channels[] = { left.data(), right.data() };
+    zt::bench::StereoBlocks blocks;
 
     // A second of audio first, so the time glide is over and the line holds signal.
     for (int i = 0; i < 200; ++i)
-        engine->process (channels, 2, kBlock, parameters, 120.0, kRate);
+        engine->process ({ blocks.current(), 2, 2, kBlock }, parameters, { 120.0, kRate });
 
     for (auto _ : state)
     {
-        std::copy (source.begin(), source.begin() + kBlock, left.begin());
-        std::copy (source.begin() + kBlock, source.end(), right.begin());
-        engine->process (channels, 2, kBlock, parameters, 120.0, kRate);
-        benchmark::DoNotOptimize (left.data());
-        benchmark::DoNotOptimize (right.data());
-        benchmark::ClobberMemory();
+        engine->process ({ blocks.fill(), 2, 2, kBlock }, parameters, { 120.0, kRate });
+        blocks.keep();
     }
     state.SetItemsProcessed (state.iterations() * kBlock);
 }

@@ -1,8 +1,10 @@
+#include "bench/StereoBlocks.h"
 #include "tamblor/FlipEngine.h"
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cmath>
 #include <memory>
@@ -11,37 +13,35 @@
 
 namespace
 {
-constexpr int kBlock = 256;
-constexpr double kRate = 48000.0;
+using zt::bench::kBlock;
+using zt::bench::kRate;
 
 /** Stereo blocks of 256 frames at 48 kHz; with `rampEveryBlock` the targets alternate, so every block ramps
     all four parameters and recomputes the gains and the segment length on every sample. */
 void flipEngineStereo (benchmark::State& state, bool rampEveryBlock)
 {
     auto engine = std::make_unique<tamblor::FlipEngine>();
-    const std::atomic<float> tempoLock { 0.0f };
+    std::array<std::atomic<float>, tamblor::kNumParameters> defaults;
+    std::array<std::atomic<float>, tamblor::kNumParameters> moved;
+    for (std::size_t i = 0; i < defaults.size(); ++i)
+    {
+        defaults[i].store (tamblor::kParameters[i].normalisedDefault);
+        moved[i].store (tamblor::kParameters[i].normalisedDefault);
+    }
+    moved[tamblor::kFlipTime].store (0.55f);
+    moved[tamblor::kOverlap].store (0.2f);
+    moved[tamblor::kInGain].store (0.55f);
+    moved[tamblor::kOutGain].store (0.45f);
 
-    std::vector<float> source (2 * kBlock);
-    for (std::size_t i = 0; i < source.size(); ++i)
-        source[i] = 0.5f * std::sin (0.05f * static_cast<float> (i));
-    std::vector<float> left (kBlock);
-    std::vector<float> right (kBlock);
-    float* channels[] = { left.data(), right.data() };
-
-    const tamblor::FlipTargets defaults;
-    const tamblor::FlipTargets moved { 0.55f, 0.2f, 0.55f, 0.45f };
+    zt::bench::StereoBlocks blocks;
     bool odd = false;
 
     for (auto _ : state)
     {
-        std::copy (source.begin(), source.begin() + kBlock, left.begin());
-        std::copy (source.begin() + kBlock, source.end(), right.begin());
         odd = !odd;
-        engine->process (channels, 2, kBlock, rampEveryBlock && odd ? moved : defaults, tempoLock,
-                         std::nullopt, kRate);
-        benchmark::DoNotOptimize (left.data());
-        benchmark::DoNotOptimize (right.data());
-        benchmark::ClobberMemory();
+        const tamblor::FlipEngine::Store store (rampEveryBlock && odd ? moved : defaults);
+        engine->process ({ blocks.fill(), 2, 2, kBlock }, store, { std::nullopt, kRate });
+        blocks.keep();
     }
     state.SetItemsProcessed (state.iterations() * kBlock);
 }

@@ -11,7 +11,6 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
-#include <ostream>
 #include <string>
 #include <vector>
 
@@ -64,20 +63,6 @@ struct GoldenCase
     bool reference = false; // kept whole in golden/<name>.f32
 };
 
-/** A test signal without library functions: a hashed noise, a sawtooth and a click every 4801 samples. */
-float signal (int channel, std::int64_t s, float level)
-{
-    auto h = static_cast<std::uint32_t> (s) * 2654435761u + static_cast<std::uint32_t> (channel) * 40503u;
-    h ^= h >> 15;
-    h *= 2246822519u;
-    h ^= h >> 13;
-    const float noise = static_cast<float> (h >> 8) * 0x1p-24f - 0.5f;
-    const std::int64_t period = 97 + 13 * channel;
-    const float saw = static_cast<float> (s % period) / static_cast<float> (period) - 0.5f;
-    const float click = s % 4801 == 0 ? 0.9f : 0.0f;
-    return level * (0.3f * noise + 0.5f * saw + click);
-}
-
 /** The outputs of a render, channel after channel, and its meters at the end. */
 std::vector<float> render (const GoldenCase& c)
 {
@@ -88,7 +73,7 @@ std::vector<float> render (const GoldenCase& c)
     { store[static_cast<std::size_t> (index)].store (value); };
 
     auto engine = std::make_unique<GrainEngine>();
-    engine->prepare (c.rate, 4096);
+    engine->reset();
     engine->seed (c.seed);
 
     std::vector<std::vector<float>> out (2, std::vector<float> (static_cast<std::size_t> (c.frames)));
@@ -116,9 +101,9 @@ std::vector<float> render (const GoldenCase& c)
         {
             channels[ch] = out[static_cast<std::size_t> (ch)].data() + done;
             for (int i = 0; i < n; ++i)
-                channels[ch][i] = signal (ch, done + i, c.level);
+                channels[ch][i] = zt::test::goldenSignal (ch, done + i, c.level);
         }
-        engine->process (channels, c.inputs, c.outputs, n, GrainEngine::Store (store), bpm, c.rate);
+        engine->process ({ channels, c.inputs, c.outputs, n }, GrainEngine::Store (store), { bpm, c.rate });
         done += n;
     }
 
@@ -244,21 +229,5 @@ const std::vector<GoldenCase> kCases {
       .frames = 96000 },
 };
 
-/** Shows a case by its name in failure messages. */
-void PrintTo (const GoldenCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
-
-class BrimmelGoldenRender : public testing::TestWithParam<GoldenCase>
-{
-};
-
-TEST_P (BrimmelGoldenRender, KeepsEveryBitOfTodaysRender)
-{
-    zt::test::expectGolden (ZT_GOLDEN_DIR, GetParam(), render (GetParam()));
-}
-
-INSTANTIATE_TEST_SUITE_P (Cases, BrimmelGoldenRender, testing::ValuesIn (kCases),
-                          zt::test::goldenCaseName<GoldenCase>);
+ZT_GOLDEN_RENDER_SUITE (BrimmelGoldenRender, GoldenCase, kCases, render);
 } // namespace

@@ -33,7 +33,7 @@ struct Rig
     {
         for (std::size_t i = 0; i < store.size(); ++i)
             store[i].store (brimmel::kParameters[i].normalisedDefault);
-        engine->prepare (kRate, 4096);
+        engine->reset();
     }
 
     void set (int index, float value) { store[static_cast<std::size_t> (index)].store (value); }
@@ -43,8 +43,8 @@ struct Rig
               double rate = kRate)
     {
         float* channels[] { l.data(), r.data() };
-        engine->process (channels, inputs, 2, static_cast<int> (l.size()), GrainEngine::Store (store), bpm,
-                         rate);
+        engine->process ({ channels, inputs, 2, static_cast<int> (l.size()) }, GrainEngine::Store (store),
+                         { bpm, rate });
     }
 
     /** Processes `n` samples of a signal that is never silent, discarding the output. */
@@ -216,7 +216,7 @@ TEST (GrainEngine, MetersHoldTheBlockPeakTimesNineTenths)
     EXPECT_FLOAT_EQ (rig.engine->inPeakLeft(), 0.81f * 0.8f * gain);
 
     // The meters survive a new start; the recordings do not.
-    rig.engine->prepare (kRate, 64);
+    rig.engine->reset();
     EXPECT_FLOAT_EQ (rig.engine->outPeakRight(), 0.81f * 0.3f * gain);
     EXPECT_EQ (recentPeak (*rig.engine, 0, 400), 0.0f);
 }
@@ -355,7 +355,6 @@ TEST (GrainEngine, RecordingsHoldMemoryOnlyWhereWrittenAndResetSilencesThem)
 
     rig.runNoise (48000);
     rig.engine->reset();
-    rig.engine->prepare (kRate, 512);
     const auto page = sysconf (_SC_PAGESIZE) / static_cast<long> (sizeof (float));
     for (int channel = 0; channel < 2; ++channel)
     {
@@ -399,7 +398,8 @@ TEST (GrainEngine, GrainsReadingJustRecordedSamplesSoundAsInOneSampleBlocks)
             {
                 const int n = done == 0 ? 1 : std::min (block, kFrames - done);
                 float* channels[] { l.data() + done, r.data() + done };
-                rig.engine->process (channels, inputs, 2, n, GrainEngine::Store (rig.store), {}, kRate);
+                rig.engine->process ({ channels, inputs, 2, n }, GrainEngine::Store (rig.store),
+                                     { {}, kRate });
                 done += n;
             }
             l.insert (l.end(), r.begin(), r.end());

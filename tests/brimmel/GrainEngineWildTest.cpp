@@ -51,7 +51,7 @@ TEST (GrainEngineWild, EveryReadStaysInsideTheRecordingsAndEveryBlockEnds)
             value.store (block % 5 == 4 ? std::uniform_real_distribution<float> (-1.0f, 2.0f) (random)
                                         : pick (random, values));
         if (block % 50 == 0)
-            engine->prepare (pick (random, rates), 512);
+            engine->reset();
 
         const int n = pick (random, sizes);
         for (int i = 0; i < n; ++i)
@@ -62,8 +62,8 @@ TEST (GrainEngineWild, EveryReadStaysInsideTheRecordingsAndEveryBlockEnds)
         }
         const int inputs = std::uniform_int_distribution<int> (0, 2) (random);
         const int outputs = std::uniform_int_distribution<int> (0, 2) (random);
-        engine->process (channels, inputs, outputs, n, GrainEngine::Store (store), pick (random, tempos),
-                         pick (random, rates));
+        const zt::HostTime host { pick (random, tempos), pick (random, rates) };
+        engine->process ({ channels, inputs, outputs, n }, GrainEngine::Store (store), host);
 
         for (int v = 0; v < brimmel::GrainVoices::kNumVoices; ++v)
         {

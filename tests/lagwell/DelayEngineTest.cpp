@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <numeric>
 #include <span>
+#include <utility>
 #include <vector>
 
 #if defined(__linux__)
@@ -236,6 +237,68 @@ TEST (DelayEngine, TheTimeGlideEndsExactlyAfterATenthOfASecond)
     EXPECT_TRUE (std::all_of (path.begin() + arrival, path.end(), [] (float t) { return t == 0.6f; }));
 }
 
+// Blocks of one sample take every plain path (a sample's values, reads, filters and writes one after the
+// other); blocks of 256 take the fast paths wherever they apply. Both must give the same bits.
+TEST (DelayEngine, FastPathsGiveTheBitsOfOneSampleAtATime)
+{
+    struct Row
+    {
+        const char* name;
+        int numChannels;
+        std::vector<std::pair<ParameterIndex, float>> settings;
+        float glideTo; // a new "time" once settled, so the glide runs through the render
+    };
+    const Row rows[] {
+        { "two heads reading inside the stretch",
+          2,
+          { { kTwoHead, 1.0f },
+            { kModDepth, 0.5f },
+            { kModSpeed, 0.8f },
+            { kEnvelopeMod, 0.3f },
+            { kFeedback, 0.4f },
+            { kTime, timeForDelay (20.0) } },
+          timeForDelay (30.0) },
+        { "mono, time and modulation locked",
+          1,
+          { { kTimeTempoLock, 1.0f }, { kModTempoLock, 1.0f }, { kModDepth, 0.7f }, { kTime, 0.3f } },
+          0.35f },
+        { "feedback beyond 100 % through the filters",
+          2,
+          { { kFeedback, 0.8f },
+            { kFeedbackPolarity, 1.0f },
+            { kLowpassFreq, 0.5f },
+            { kResonance, 0.8f },
+            { kHipassFreq, 0.4f },
+            { kModShape, 1.0f },
+            { kModDepth, 0.4f },
+            { kTime, timeForDelay (600.0) } },
+          timeForDelay (90.0) },
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.name);
+        const auto render = [&row] (int block)
+        {
+            EngineRig rig;
+            rig.bpm = 120.0;
+            for (const auto& [index, value] : row.settings)
+                rig.set (index, value);
+            rig.settle();
+            rig.set (kTime, row.glideTo);
+            auto io = noise (6000, row.numChannels, 99);
+            rig.run (io, block);
+            return io;
+        };
+        const auto plain = render (1);
+        const auto fast = render (256);
+        for (std::size_t c = 0; c < plain.size(); ++c)
+            for (std::size_t i = 0; i < plain[c].size(); ++i)
+                ASSERT_EQ (std::bit_cast<std::uint32_t> (plain[c][i]),
+                           std::bit_cast<std::uint32_t> (fast[c][i]))
+                    << "channel " << c << ", sample " << i;
+    }
+}
+
 #if defined(__linux__)
 namespace
 {
@@ -257,12 +320,12 @@ std::size_t residentPages (std::span<const float> samples)
 TEST (DelayEngine, LinesHoldMemoryOnlyWhereWritten)
 {
     EngineRig rig;
-    rig.engine->prepare (kRate, 256);
+    rig.engine->reset();
     for (int c = 0; c < 2; ++c)
         EXPECT_EQ (residentPages (rig.engine->line (c)), 0u);
 
     rig.silence (48000, 1);
-    rig.engine->prepare (kRate, 256);
+    rig.engine->reset();
     const auto page = static_cast<std::size_t> (sysconf (_SC_PAGESIZE));
     EXPECT_LE (residentPages (rig.engine->line (0)), 48000 * sizeof (float) / page + 2);
     EXPECT_EQ (residentPages (rig.engine->line (1)), 0u);

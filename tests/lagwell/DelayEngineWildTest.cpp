@@ -56,14 +56,14 @@ TEST (DelayEngineWild, EveryIndexStaysInRangeForWildValuesAndTheEngineRecovers)
                 s = random() % 500 == 0 ? pick (wildValues) : nearRange (random);
             channels.push_back (channel.data());
         }
-        rig.engine->process (channels.data(), numChannels, n, DelayEngine::Store (rig.store), rig.bpm,
-                             rig.sampleRate);
+        rig.engine->process ({ channels.data(), numChannels, numChannels, n }, DelayEngine::Store (rig.store),
+                             { rig.bpm, rig.sampleRate });
         ASSERT_GE (rig.engine->writePosition(), 0);
         ASSERT_LT (rig.engine->writePosition(), DelayEngine::kLineLength);
     }
 
-    // Cleared by prepare and given sane values again, the engine plays finite audio at once.
-    rig.engine->prepare (48000.0, 512);
+    // Cleared and given sane values again, the engine plays finite audio at once.
+    rig.engine->reset();
     for (std::size_t i = 0; i < rig.store.size(); ++i)
         rig.store[i].store (kParameters[i].normalisedDefault);
     rig.bpm = 120.0;

@@ -42,8 +42,9 @@ struct EngineRig
             std::vector<float*> channels;
             for (auto& channel : io)
                 channels.push_back (channel.data() + done);
-            engine->process (channels.data(), static_cast<int> (channels.size()), n,
-                             DelayEngine::Store (store), bpm, sampleRate);
+            const auto count = static_cast<int> (channels.size());
+            engine->process ({ channels.data(), count, count, n }, DelayEngine::Store (store),
+                             { bpm, sampleRate });
         }
     }
 
@@ -57,7 +58,7 @@ struct EngineRig
     }
 
     /** Lets the block ramps reach the stored values (a block of no samples). */
-    void settle() { engine->process (nullptr, 0, 0, DelayEngine::Store (store), bpm, sampleRate); }
+    void settle() { engine->process ({}, DelayEngine::Store (store), { bpm, sampleRate }); }
 
     /** Sets the one-head, no-feedback, fully wet path whose output is the line read back once. */
     void plainDelay()

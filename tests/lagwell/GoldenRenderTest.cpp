@@ -1,13 +1,11 @@
 #include "EngineRig.h"
-#include "GoldenDigest.h"
+#include "GoldenReference.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <cstdlib>
-#include <fstream>
 #include <limits>
 #include <optional>
 #include <random>
@@ -15,9 +13,8 @@
 #include <vector>
 
 // Renders kept bit for bit: every case runs a fixed input through a fresh engine with a fixed seed and
-// compares a digest of every output sample and every meter reading with the one recorded when the case was
+// compares a digest of every meter reading and every output sample with the one recorded when the case was
 // written. A few cases also keep the whole render in a file, so a failure says how far off it is.
-// LAGWELL_GOLDEN_UPDATE=1 prints the digests and rewrites the files instead of checking them.
 
 using namespace lagwell;
 using lagwell::test::EngineRig;
@@ -35,7 +32,7 @@ enum class Signal
     wild
 };
 
-/** A parameter change at the start of block `atBlock`; kReset there calls prepare() instead. */
+/** A parameter change at the start of block `atBlock`; kReset there resets the engine instead. */
 struct Change
 {
     int atBlock;
@@ -55,7 +52,7 @@ struct GoldenCase
     std::optional<double> bpm;
     double sampleRate;
     const char* digest;
-    bool keepsFile = false;
+    bool reference = false; // kept whole in golden/<name>.f32
     int frames = 20000;
 };
 
@@ -105,15 +102,16 @@ Channels makeSignal (Signal signal, int numChannels, int frames)
     return io;
 }
 
-/** Renders a case and returns its output; the digest takes every sample and the meters after each block. */
-Channels render (const GoldenCase& golden, zt::test::GoldenDigest& digest)
+/** The meters after every block of a render, then its outputs channel after channel. */
+std::vector<float> render (const GoldenCase& golden)
 {
     EngineRig rig;
     rig.bpm = golden.bpm;
     rig.sampleRate = golden.sampleRate;
-    rig.engine->prepare (golden.sampleRate, 4096);
+    rig.engine->reset();
 
     auto io = makeSignal (golden.signal, golden.numChannels, golden.frames);
+    std::vector<float> rendered;
     int block = 0;
     for (int done = 0; done < golden.frames; ++block)
     {
@@ -121,7 +119,7 @@ Channels render (const GoldenCase& golden, zt::test::GoldenDigest& digest)
             if (change.atBlock == block)
             {
                 if (change.index == kReset)
-                    rig.engine->prepare (golden.sampleRate, 4096);
+                    rig.engine->reset();
                 else
                     rig.set (static_cast<ParameterIndex> (change.index), change.value);
             }
@@ -131,27 +129,15 @@ Channels render (const GoldenCase& golden, zt::test::GoldenDigest& digest)
         std::vector<float*> channels;
         for (auto& channel : io)
             channels.push_back (channel.data() + done);
-        rig.engine->process (channels.data(), golden.numChannels, n, DelayEngine::Store (rig.store), rig.bpm,
-                             rig.sampleRate);
-        const float meters[] { rig.engine->inPeakLeft(), rig.engine->inPeakRight(), rig.engine->outPeakLeft(),
-                               rig.engine->outPeakRight() };
-        digest.add (meters);
+        rig.engine->process ({ channels.data(), golden.numChannels, golden.numChannels, n },
+                             DelayEngine::Store (rig.store), { rig.bpm, rig.sampleRate });
+        rendered.insert (rendered.end(), { rig.engine->inPeakLeft(), rig.engine->inPeakRight(),
+                                           rig.engine->outPeakLeft(), rig.engine->outPeakRight() });
         done += n;
     }
     for (const auto& channel : io)
-        digest.add (channel);
-    return io;
-}
-
-std::string referencePath (const GoldenCase& golden)
-{
-    return std::string (LAGWELL_GOLDEN_DIR) + "/" + golden.name + ".f32";
-}
-
-bool updating()
-{
-    const char* update = std::getenv ("LAGWELL_GOLDEN_UPDATE");
-    return update != nullptr && std::string (update) == "1";
+        rendered.insert (rendered.end(), channel.begin(), channel.end());
+    return rendered;
 }
 
 constexpr float kOn = 1.0f;
@@ -396,13 +382,13 @@ std::vector<GoldenCase> cases()
 
     // The cases that keep their whole render in a file stay short.
     for (auto& golden : all)
-        if (golden.keepsFile)
+        if (golden.reference)
             golden.frames = 8000;
     return all;
 }
 
 /** Wild parameter values, tempos and rates from a fixed generator, as the sanitizer run draws them. */
-std::string wildParametersDigest()
+std::vector<float> wildParameters()
 {
     const float wildValues[] { std::numeric_limits<float>::quiet_NaN(),
                                std::numeric_limits<float>::infinity(),
@@ -423,7 +409,7 @@ std::string wildParametersDigest()
     std::mt19937 random (7);
     const auto pick = [&random] (const auto& choices) { return choices[random() % std::size (choices)]; };
 
-    zt::test::GoldenDigest digest;
+    std::vector<float> rendered;
     EngineRig rig;
     Channels io (2, std::vector<float> (2048));
     for (int round = 0; round < 120; ++round)
@@ -441,75 +427,22 @@ std::string wildParametersDigest()
             for (auto& s : channel)
                 s = random() % 500 == 0 ? pick (wildValues)
                                         : static_cast<float> (random() % 2000) / 1000.0f - 1.0f;
-        rig.engine->process (channels, numChannels, n, DelayEngine::Store (rig.store), rig.bpm,
-                             rig.sampleRate);
+        rig.engine->process ({ channels, numChannels, numChannels, n }, DelayEngine::Store (rig.store),
+                             { rig.bpm, rig.sampleRate });
         for (int c = 0; c < numChannels; ++c)
-            digest.add (std::span<const float> (io[static_cast<std::size_t> (c)].data(),
-                                                static_cast<std::size_t> (n)));
+            rendered.insert (rendered.end(), io[static_cast<std::size_t> (c)].begin(),
+                             io[static_cast<std::size_t> (c)].begin() + n);
     }
-    return digest.hex();
+    return rendered;
+}
+
+ZT_GOLDEN_RENDER_SUITE (LagwellGoldenRender, GoldenCase, cases(), render);
+
+TEST (LagwellGoldenWildParameters, KeepsEveryBitOfTodaysRender)
+{
+    // Its own mix of channels, block sizes, tempos and rates, drawn as it goes.
+    const GoldenCase wild { "wild_parameters", 2, {}, Signal::wild, {}, std::nullopt, 48000.0,
+                            "70a80d93f9abb10d" };
+    zt::test::expectGolden (ZT_GOLDEN_DIR, wild, wildParameters());
 }
 } // namespace
-
-TEST (GoldenRender, EveryCaseRendersTheRecordedBits)
-{
-    const bool update = updating();
-    for (const auto& golden : cases())
-    {
-        SCOPED_TRACE (golden.name);
-        zt::test::GoldenDigest digest;
-        const auto io = render (golden, digest);
-
-        std::vector<float> interleaved;
-        for (std::size_t i = 0; i < io[0].size(); ++i)
-            for (const auto& channel : io)
-                interleaved.push_back (channel[i]);
-
-        if (update)
-        {
-            std::printf ("%s %s\n", golden.name.c_str(), digest.hex().c_str());
-            if (golden.keepsFile)
-            {
-                std::ofstream file (referencePath (golden), std::ios::binary);
-                file.write (reinterpret_cast<const char*> (interleaved.data()),
-                            static_cast<std::streamsize> (interleaved.size() * sizeof (float)));
-            }
-            continue;
-        }
-
-        EXPECT_EQ (digest.hex(), golden.digest);
-        if (golden.keepsFile)
-        {
-            std::ifstream file (referencePath (golden), std::ios::binary);
-            std::vector<float> reference (interleaved.size());
-            file.read (reinterpret_cast<char*> (reference.data()),
-                       static_cast<std::streamsize> (reference.size() * sizeof (float)));
-            ASSERT_TRUE (file.good()) << "missing or short " << referencePath (golden);
-
-            // NaN against NaN counts as equal here; the digest above still sees their bits.
-            double largest = 0.0;
-            std::size_t differing = 0;
-            for (std::size_t i = 0; i < reference.size(); ++i)
-            {
-                if (std::isnan (reference[i]) && std::isnan (interleaved[i]))
-                    continue;
-                const double difference =
-                    std::abs (static_cast<double> (reference[i]) - static_cast<double> (interleaved[i]));
-                if (!(difference == 0.0))
-                    ++differing;
-                largest = std::max (largest, std::isnan (difference) ? std::numeric_limits<double>::infinity()
-                                                                     : difference);
-            }
-            EXPECT_EQ (largest, 0.0) << differing << " samples differ";
-        }
-    }
-}
-
-TEST (GoldenRender, WildParametersRenderTheRecordedBits)
-{
-    const auto digest = wildParametersDigest();
-    if (updating())
-        std::printf ("wild_parameters %s\n", digest.c_str());
-    else
-        EXPECT_EQ (digest, "70a80d93f9abb10d");
-}

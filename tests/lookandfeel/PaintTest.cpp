@@ -303,18 +303,28 @@ TEST_F (Painter, EveryFormSurvivesNonFiniteValuesAndPositions)
     const auto inf = std::numeric_limits<float>::infinity();
     laf.inLevelLeft = inf;
     laf.inLevelRight = nan;
-    for (const auto p : { nan, inf, -inf, 1.5f, -0.5f })
-        for (const auto& [w, name] : { std::pair { 18, "color slider" }, std::pair { 36, "mixslider" },
-                                       std::pair { 36, "inlevelslider" }, std::pair { 72, "timeslider" },
-                                       std::pair { 72, "bandsslider" }, std::pair { 72, "ratioslider" } })
+    for (const auto& [w, name] :
+         { std::pair { 18, "color slider" }, std::pair { 36, "mixslider" }, std::pair { 36, "inlevelslider" },
+           std::pair { 72, "timeslider" }, std::pair { 72, "bandsslider" }, std::pair { 72, "ratioslider" } })
+        for (const auto p : { nan, inf, -inf, 1.5f, -0.5f })
         {
+            // The knob and the thumb of a slider whose value is wild too, at position `at`.
             juce::Slider slider (name);
             slider.setRange (-1000.0, 1000.0);
             slider.setValue (static_cast<double> (p) * 1e30, juce::dontSendNotification);
-            juce::Image image (juce::Image::ARGB, w, w, true);
-            juce::Graphics g (image);
-            laf.drawRotarySlider (g, 0, 0, w, w, p, 0.0f, 0.0f, slider);
-            laf.drawLinearSliderThumb (g, 0, 0, w, 18, p, 0.0f, 0.0f, juce::Slider::LinearHorizontal, slider);
+            const auto drawn = [&, w = w] (float at)
+            {
+                juce::Image image (juce::Image::ARGB, w, w, true);
+                juce::Graphics g (image);
+                laf.drawRotarySlider (g, 0, 0, w, w, at, 0.0f, 0.0f, slider);
+                laf.drawLinearSliderThumb (g, 0, 0, w, 18, at, 0.0f, 0.0f, juce::Slider::LinearHorizontal,
+                                           slider);
+                return image;
+            };
+            const auto picture = drawn (p);
+            if (!std::isfinite (p))
+            {
+                EXPECT_TRUE (samePicture (picture, drawn (0.0f))) << name << " at " << p;
+            }
         }
-    SUCCEED() << "no crash and no hang";
 }

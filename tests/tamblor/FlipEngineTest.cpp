@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cmath>
 #include <cstddef>
@@ -64,14 +65,18 @@ struct Rig
                   std::optional<double> tempo = {})
         : targets (t)
         , sampleRate (rate)
-        , tempoLock (lock)
         , bpm (tempo)
     {
+        store[tamblor::kTempoLock] = lock;
     }
 
     void process (float* const* channels, int count, int n)
     {
-        engine->process (channels, count, n, targets, tempoLock, bpm, sampleRate);
+        store[tamblor::kFlipTime] = targets.flipTime;
+        store[tamblor::kOverlap] = targets.overlap;
+        store[tamblor::kInGain] = targets.inGain;
+        store[tamblor::kOutGain] = targets.outGain;
+        engine->process ({ channels, count, count, n }, FlipEngine::Store (store), { bpm, sampleRate });
         processed += std::max (n, 0);
     }
 
@@ -107,8 +112,8 @@ struct Rig
 
     FlipTargets targets;
     double sampleRate;
-    std::atomic<float> tempoLock;
     std::optional<double> bpm;
+    std::array<std::atomic<float>, tamblor::kNumParameters> store {}; // the targets written in at each block
     std::unique_ptr<FlipEngine> engine = std::make_unique<FlipEngine>();
     std::int64_t processed = 0;
 };
@@ -483,7 +488,7 @@ TEST_P (FlipEngineBadSettings, KeepsRunningAndRecoversOnceSettingsAreValid)
 
     rig.targets = { 0.0f, 0.15f, 0.5f, 0.5f };
     rig.sampleRate = kRate;
-    rig.tempoLock = 0.0f;
+    rig.store[tamblor::kTempoLock] = 0.0f;
     rig.bpm.reset();
     Channels good = probeChannels (2, 6 * kShortPeriod);
     rig.runBlocks (good, 2, 512);

@@ -5,11 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <memory>
 #include <optional>
-#include <ostream>
 #include <string>
 #include <vector>
 
@@ -51,28 +51,20 @@ struct GoldenCase
     bool reference = false; // kept whole in golden/<name>.f32
 };
 
-/** A test signal without library functions: a hashed noise, a sawtooth and a click every 4801 samples. */
-float signal (int channel, std::int64_t s, float level)
-{
-    auto h = static_cast<std::uint32_t> (s) * 2654435761u + static_cast<std::uint32_t> (channel) * 40503u;
-    h ^= h >> 15;
-    h *= 2246822519u;
-    h ^= h >> 13;
-    const float noise = static_cast<float> (h >> 8) * 0x1p-24f - 0.5f;
-    const std::int64_t period = 97 + 13 * channel;
-    const float saw = static_cast<float> (s % period) / static_cast<float> (period) - 0.5f;
-    const float click = s % 4801 == 0 ? 0.9f : 0.0f;
-    return level * (0.3f * noise + 0.5f * saw + click);
-}
-
 /** The outputs of a render, channel after channel, and its meters at the end; driven as the processor drives
     the engine (the tempo is asked for only while tempo lock is on at block start). */
 std::vector<float> render (const GoldenCase& c)
 {
     auto engine = std::make_unique<FlipEngine>();
-    engine->prepare (c.rate, 4096);
-    std::atomic<float> tempoLock { 0.0f };
-    FlipTargets targets;
+    std::array<std::atomic<float>, tamblor::kNumParameters> store {};
+    const auto setTargets = [&store] (const FlipTargets& targets)
+    {
+        store[tamblor::kFlipTime] = targets.flipTime;
+        store[tamblor::kOverlap] = targets.overlap;
+        store[tamblor::kInGain] = targets.inGain;
+        store[tamblor::kOutGain] = targets.outGain;
+    };
+    setTargets ({});
 
     std::vector<std::vector<float>> out (static_cast<std::size_t> (c.channels),
                                          std::vector<float> (static_cast<std::size_t> (c.frames)));
@@ -83,8 +75,8 @@ std::vector<float> render (const GoldenCase& c)
         for (const auto& s : c.settings)
             if (s.block == block)
             {
-                targets = s.targets;
-                tempoLock.store (s.tempoLock);
+                setTargets (s.targets);
+                store[tamblor::kTempoLock] = s.tempoLock;
             }
         for (const auto& tempo : c.tempi)
             if (tempo.block == block)
@@ -99,10 +91,11 @@ std::vector<float> render (const GoldenCase& c)
         {
             channels.push_back (out[static_cast<std::size_t> (ch)].data() + done);
             for (int i = 0; i < n; ++i)
-                channels.back()[i] = signal (ch, done + i, c.level);
+                channels.back()[i] = zt::test::goldenSignal (ch, done + i, c.level);
         }
-        engine->process (channels.data(), c.channels, n, targets, tempoLock,
-                         tempoLock.load() > 0.5f ? bpm : std::nullopt, c.rate);
+        const bool locked = store[tamblor::kTempoLock].load() > 0.5f;
+        engine->process ({ channels.data(), c.channels, c.channels, n }, FlipEngine::Store (store),
+                         { locked ? bpm : std::nullopt, c.rate });
         done += n;
     }
 
@@ -172,21 +165,5 @@ const std::vector<GoldenCase> kCases {
       .rate = 96000.0 },
 };
 
-/** Shows a case by its name in failure messages. */
-void PrintTo (const GoldenCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
-
-class TamblorGoldenRender : public testing::TestWithParam<GoldenCase>
-{
-};
-
-TEST_P (TamblorGoldenRender, KeepsEveryBitOfTodaysRender)
-{
-    zt::test::expectGolden (ZT_GOLDEN_DIR, GetParam(), render (GetParam()));
-}
-
-INSTANTIATE_TEST_SUITE_P (Cases, TamblorGoldenRender, testing::ValuesIn (kCases),
-                          zt::test::goldenCaseName<GoldenCase>);
+ZT_GOLDEN_RENDER_SUITE (TamblorGoldenRender, GoldenCase, kCases, render);
 } // namespace

@@ -38,8 +38,6 @@ struct Rig
         defaults();
     }
 
-    virtual ~Rig() = default;
-
     void defaults()
     {
         for (std::size_t i = 0; i < N; ++i)
@@ -54,7 +52,11 @@ struct Rig
                 store[i].store (value);
     }
 
-    virtual void process (float* const* channels, int n) = 0;
+    /** A stereo block at 120 bpm, as the processor hands it over. */
+    void process (float* const* channels, int n)
+    {
+        engine.process ({ channels, 2, 2, n }, typename Engine::Store (store), { 120.0, kRate });
+    }
 
     std::array<float, 4> meters() const
     {
@@ -72,14 +74,6 @@ struct TamblorRig final : Rig<tamblor::FlipEngine, tamblor::kNumParameters>
         : Rig (tamblor::kParameters)
     {
     }
-
-    void process (float* const* channels, int n) override
-    {
-        const auto at = [this] (tamblor::ParameterIndex i) { return store[i].load(); };
-        const tamblor::FlipTargets targets { at (tamblor::kFlipTime), at (tamblor::kOverlap),
-                                             at (tamblor::kInGain), at (tamblor::kOutGain) };
-        engine.process (channels, 2, n, targets, store[tamblor::kTempoLock], 120.0, kRate);
-    }
 };
 
 struct LagwellRig final : Rig<lagwell::DelayEngine, lagwell::kNumParameters>
@@ -89,11 +83,6 @@ struct LagwellRig final : Rig<lagwell::DelayEngine, lagwell::kNumParameters>
     {
         store[lagwell::kFeedback].store (0.45f);
     }
-
-    void process (float* const* channels, int n) override
-    {
-        engine.process (channels, 2, n, lagwell::DelayEngine::Store (store), 120.0, kRate);
-    }
 };
 
 struct BrimmelRig final : Rig<brimmel::GrainEngine, brimmel::kNumParameters>
@@ -102,11 +91,6 @@ struct BrimmelRig final : Rig<brimmel::GrainEngine, brimmel::kNumParameters>
         : Rig (brimmel::kParameters)
     {
         store[brimmel::kFeedback].store (0.45f);
-    }
-
-    void process (float* const* channels, int n) override
-    {
-        engine.process (channels, 2, 2, n, brimmel::GrainEngine::Store (store), 120.0, kRate);
     }
 };
 
