@@ -9,7 +9,7 @@ packages=(
     libasound2-dev libfreetype-dev libfontconfig1-dev libx11-dev libxcomposite-dev libxcursor-dev
     libxext-dev libxinerama-dev libxrandr-dev libxrender-dev libpng-dev libjpeg-dev
     libgtest-dev libgmock-dev libbenchmark-dev
-    lv2-dev lilv-utils sordi xvfb xauth sox clang-format
+    lv2-dev liblilv-dev lilv-utils sordi xvfb xauth sox clang-format
     jalv jackd2 gstreamer1.0-tools gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-bad
     libsndfile1-dev
     fonts-roboto-unhinted
