@@ -30,6 +30,20 @@ void DelayAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::
                     hostTempo(), getSampleRate());
 }
 
+void DelayAudioProcessor::setParameter (int index, float value)
+{
+    if (index == kModShape && (restoring || juce::MessageManager::existsAndIsCurrentThread()))
+        if (const auto shape = ModulationSection::shapeFor (value))
+            Waveforms::shared().pageIn (*shape);
+    zt::FrameProcessor::setParameter (index, value);
+}
+
+void DelayAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    const juce::ScopedValueSetter<bool> offTheAudioThread (restoring, true);
+    zt::FrameProcessor::setStateInformation (data, sizeInBytes);
+}
+
 double DelayAudioProcessor::getTailLengthSeconds() const
 {
     return tailSeconds (std::span<const std::atomic<float>, kNumParameters> (&storeEntry (0), kNumParameters),

@@ -19,6 +19,11 @@ public:
 
     juce::AudioProcessorEditor* createEditor() override;
 
+    /** Stores a normalised value. A "modshape" chosen on the message thread, or restored, has its table read
+        into memory first, on that thread, so the audio thread never waits for its pages. */
+    void setParameter (int index, float value) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
+
     /** How long the plug-in can still sound once its input is silent, at the current settings. */
     double getTailLengthSeconds() const override;
 
@@ -33,6 +38,7 @@ public:
 
 private:
     DelayEngine engine;
+    bool restoring = false; // within setStateInformation, which hosts never call on the audio thread
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DelayAudioProcessor)
 };
