@@ -159,12 +159,17 @@ std::vector<float> makeSignal (double seconds, int channel)
     const double burstsPerSecond = channel == 0 ? 2.0 : 3.0;
     std::uint32_t noise = channel == 0 ? 0x2545f491u : 0x9e3779b9u;
     double b0 = 0.0, b1 = 0.0, b2 = 0.0; // pink from white (Paul Kellet's economy filter)
+    // The sweep's frequency and the bursts' envelope move by a constant factor and rotation per sample.
+    double radiansPerSample = 2.0 * std::numbers::pi * low / kRate;
+    const double sweepStep = std::pow (high / low, 1.0 / static_cast<double> (frames));
+    const double burstTurn = std::numbers::pi * burstsPerSecond / kRate;
+    const double burstCos = std::cos (burstTurn), burstSin = std::sin (burstTurn);
+    double burstX = 1.0, burstY = 0.0; // cos and sin of the bursts' angle
     double phase = 0.0;
     for (std::size_t i = 0; i < frames; ++i)
     {
-        const double t = static_cast<double> (i) / kRate;
-        const double hz = low * std::pow (high / low, t / seconds);
-        phase += 2.0 * std::numbers::pi * hz / kRate;
+        phase += radiansPerSample;
+        radiansPerSample *= sweepStep;
         noise ^= noise << 13;
         noise ^= noise >> 17;
         noise ^= noise << 5;
@@ -173,8 +178,10 @@ std::vector<float> makeSignal (double seconds, int channel)
         b1 = 0.96300 * b1 + white * 0.2965164;
         b2 = 0.57000 * b2 + white * 1.0526913;
         const double pink = (b0 + b1 + b2 + white * 0.1848) * 0.25;
-        const double burst = std::sin (std::numbers::pi * burstsPerSecond * t);
-        out[i] = static_cast<float> (0.15 * std::sin (phase) + 0.15 * pink * burst * burst);
+        out[i] = static_cast<float> (0.15 * std::sin (phase) + 0.15 * pink * burstY * burstY);
+        const double x = burstX * burstCos - burstY * burstSin;
+        burstY = burstY * burstCos + burstX * burstSin;
+        burstX = x;
     }
     return out;
 }
