@@ -32,7 +32,12 @@ void DelayAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::
 
 void DelayAudioProcessor::setParameter (int index, float value)
 {
-    if (index == kModShape && (restoring || juce::MessageManager::existsAndIsCurrentThread()))
+    const auto offTheAudioThread = [this]
+    {
+        return juce::MessageManager::existsAndIsCurrentThread() ||
+               restoringThread.load (std::memory_order_relaxed) == std::this_thread::get_id();
+    };
+    if (index == kModShape && offTheAudioThread())
         if (const auto shape = ModulationSection::shapeFor (value))
             Waveforms::shared().pageIn (*shape);
     zt::FrameProcessor::setParameter (index, value);
@@ -40,8 +45,9 @@ void DelayAudioProcessor::setParameter (int index, float value)
 
 void DelayAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    const juce::ScopedValueSetter<bool> offTheAudioThread (restoring, true);
+    restoringThread.store (std::this_thread::get_id(), std::memory_order_relaxed);
     zt::FrameProcessor::setStateInformation (data, sizeInBytes);
+    restoringThread.store ({}, std::memory_order_relaxed);
 }
 
 double DelayAudioProcessor::getTailLengthSeconds() const

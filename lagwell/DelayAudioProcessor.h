@@ -4,6 +4,9 @@
 #include "lagwell/DelayEngine.h"
 #include "lagwell/DelayParameters.h"
 
+#include <atomic>
+#include <thread>
+
 namespace lagwell
 {
 /** The modulated delay plug-in: the frame's parameter store and state, driving the delay engine. */
@@ -38,7 +41,8 @@ public:
 
 private:
     DelayEngine engine;
-    bool restoring = false; // within setStateInformation, which hosts never call on the audio thread
+    // The thread within setStateInformation, which hosts never call on the audio thread.
+    std::atomic<std::thread::id> restoringThread {};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DelayAudioProcessor)
 };
