@@ -487,8 +487,12 @@ T numberAfter (const char* option, const char* text, T low, T high)
     const std::string_view s (text);
     const auto [end, error] = std::from_chars (s.data(), s.data() + s.size(), value);
     if (error != std::errc {} || end != s.data() + s.size() || !(value >= low && value <= high))
-        usageError (std::string (option) + " needs a number from " + std::to_string (low) + " to " +
-                    std::to_string (high) + ", not '" + text + "'");
+    {
+        char range[64];
+        std::snprintf (range, sizeof range, "from %g to %g", static_cast<double> (low),
+                       static_cast<double> (high));
+        usageError (std::string (option) + " needs a number " + range + ", not '" + text + "'");
+    }
     return value;
 }
 
