@@ -22,10 +22,14 @@ public:
 
     juce::AudioProcessorEditor* createEditor() override;
 
-    /** Stores a normalised value. A "modshape" chosen on the message thread, or restored, has its table read
-        into memory first, on that thread, so the audio thread never waits for its pages. */
+    /** Stores a normalised value. A "modshape" restored has its table read into memory first, on the
+        restoring thread, so the audio thread never waits for its pages. */
     void setParameter (int index, float value) override;
     void setStateInformation (const void* data, int sizeInBytes) override;
+
+    /** Stores a value the panel sets, on the message thread, and tells the host; a "modshape" has its table
+        read in first, there. */
+    void setParameterFromPanel (int index, float value);
 
     /** How long the plug-in can still sound once its input is silent, at the current settings. */
     double getTailLengthSeconds() const override;

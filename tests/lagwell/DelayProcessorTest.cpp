@@ -10,7 +10,6 @@
 #include <limits>
 #include <optional>
 #include <string>
-#include <thread>
 
 using lagwell::DelayAudioProcessor;
 
@@ -310,9 +309,9 @@ TEST (DelayProcessor, ProcessBlockNeverTouchesTheHeap)
 }
 
 // The square's table is read in on the thread that chooses the shape, before the value is stored, when that
-// is the message thread or a restore; a shape set from any other thread (the audio thread's place) leaves the
-// table as it is, for the audio thread to read as it finds it. Each case runs in a process of its own, where
-// nothing has read the square in yet.
+// is the panel's or a restoring one; a shape set through the hosts' path, which the audio thread may take,
+// leaves the table as it is, for the audio thread to read as it finds it. Each case runs in a process of its
+// own, where nothing has read the square in yet.
 TEST (DelayProcessorDeathTest, AShapeChosenOffTheAudioThreadHasItsTableReadInThere)
 {
     GTEST_FLAG_SET (death_test_style, "threadsafe");
@@ -324,8 +323,8 @@ TEST (DelayProcessorDeathTest, AShapeChosenOffTheAudioThreadHasItsTableReadInThe
         {
             DelayAudioProcessor p;
             const bool before = squareReadIn();
-            p.setParameter (lagwell::kModShape, square);
-            std::_Exit (!before && squareReadIn() ? 0 : 1);
+            p.setParameterFromPanel (lagwell::kModShape, square);
+            std::_Exit (!before && squareReadIn() && p.getParameter (lagwell::kModShape) == square ? 0 : 1);
         },
         testing::ExitedWithCode (0), "");
 
@@ -342,8 +341,7 @@ TEST (DelayProcessorDeathTest, AShapeChosenOffTheAudioThreadHasItsTableReadInThe
     EXPECT_EXIT (
         {
             DelayAudioProcessor p;
-            std::thread elsewhere ([&p, square] { p.setParameter (lagwell::kModShape, square); });
-            elsewhere.join();
+            p.setParameter (lagwell::kModShape, square);
             std::_Exit (!squareReadIn() && p.getParameter (lagwell::kModShape) == square ? 0 : 1);
         },
         testing::ExitedWithCode (0), "");
