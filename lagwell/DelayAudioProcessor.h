@@ -4,6 +4,9 @@
 #include "lagwell/DelayEngine.h"
 #include "lagwell/DelayParameters.h"
 
+#include <atomic>
+#include <thread>
+
 namespace lagwell
 {
 /** The modulated delay plug-in: the frame's parameter store and state, driving the delay engine. */
@@ -19,6 +22,15 @@ public:
 
     juce::AudioProcessorEditor* createEditor() override;
 
+    /** Stores a normalised value. A "modshape" restored has its table read into memory first, on the
+        restoring thread, so the audio thread never waits for its pages. */
+    void setParameter (int index, float value) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
+
+    /** Stores a value the panel sets, on the message thread, and tells the host; a "modshape" has its table
+        read in first, there. */
+    void setParameterFromPanel (int index, float value);
+
     /** How long the plug-in can still sound once its input is silent, at the current settings. */
     double getTailLengthSeconds() const override;
 
@@ -33,6 +45,8 @@ public:
 
 private:
     DelayEngine engine;
+    // The thread within setStateInformation, which hosts never call on the audio thread.
+    std::atomic<std::thread::id> restoringThread {};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DelayAudioProcessor)
 };

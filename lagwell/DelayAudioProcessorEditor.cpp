@@ -195,7 +195,7 @@ void DelayAudioProcessorEditor::sliderValueChanged (juce::Slider* slider)
     {
         const auto& row = kControls[i];
         if (row.kind != Kind::toggle && controls[i].get() == slider)
-            delayProcessor.setParameterNotifyingHost (
+            delayProcessor.setParameterFromPanel (
                 row.parameter, specOf (row).toNormalised (static_cast<float> (slider->getValue())));
     }
 }
@@ -206,7 +206,7 @@ void DelayAudioProcessorEditor::buttonClicked (juce::Button* button)
     {
         const auto& row = kControls[i];
         if (row.kind == Kind::toggle && controls[i].get() == button)
-            delayProcessor.setParameterNotifyingHost (row.parameter, button->getToggleState() ? 1.0f : 0.0f);
+            delayProcessor.setParameterFromPanel (row.parameter, button->getToggleState() ? 1.0f : 0.0f);
     }
 }
 

@@ -123,7 +123,6 @@ bool sameControls (const ModulationControls& a, const ModulationControls& b) noe
 
 DelayEngine::DelayEngine (std::uint64_t seed)
     : modulator (Waveforms::shared(), seed)
-    , triangle (Waveforms::shared().triangle())
     , lastStoredTime (std::numeric_limits<float>::quiet_NaN())
 {
     smooth[kInGain] = 0.5f;
@@ -432,7 +431,7 @@ void DelayEngine::crossFadeWeights (const float* phases, float* weights, int cou
         std::memcpy (weights + j, &weight, sizeof (weight));
     }
     for (int j = fours; j < count; ++j)
-        weights[j] = 1.0f + triangle[tableIndex (phases[j])];
+        weights[j] = 1.0f + Waveforms::triangleEntry (static_cast<float> (tableIndex (phases[j])));
 }
 
 int DelayEngine::clearReads (int from, int count, int numUsed, bool twoHeads) const noexcept

@@ -181,7 +181,6 @@ private:
     std::array<Channel, 2> channelState;
     FeedbackFilters filters;
     ModulationSection modulator;
-    const float* triangle;
 
     std::int64_t write = 0;
 

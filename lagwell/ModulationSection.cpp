@@ -50,11 +50,24 @@ Float4 lookUp (const float* table, Float4 phases, float depth) noexcept
            depth;
 }
 
-/** The same for the triangle, worked out with the table's own formula: no memory to wait for. */
-Float4 triangleAt (Float4 phases, float depth) noexcept
+/** The same for any shape: the straight lines worked out with their own formulas, no memory to wait for. */
+Float4 entriesAt (Waveforms::Shape shape, const float* table, Float4 phases, float depth) noexcept
 {
     const Int4 at = __builtin_convertvector(phases, Int4) & static_cast<std::int32_t> (Waveforms::kMask);
-    return Waveforms::triangleEntry (__builtin_convertvector(at, Float4)) * depth;
+    const Float4 entry = __builtin_convertvector(at, Float4);
+    switch (shape)
+    {
+        case Waveforms::Shape::triangle:
+            return Waveforms::triangleEntry (entry) * depth;
+        case Waveforms::Shape::risingRamp:
+            return Waveforms::risingRampEntry (entry) * depth;
+        case Waveforms::Shape::fallingRamp:
+            return Waveforms::fallingRampEntry (entry) * depth;
+        case Waveforms::Shape::sine:
+        case Waveforms::Shape::square:
+            break;
+    }
+    return lookUp (table, phases, depth);
 }
 
 /** The head-2 phases for four phases in 0 <= phase < N, in single precision. For such a phase the double
@@ -91,10 +104,11 @@ Float4 wrapFour (Float4 advanced, double offset) noexcept
 
 ModulationSection::ModulationSection (const Waveforms& tablesToUse, std::uint64_t seed)
     : tables (tablesToUse)
-    , table (tablesToUse.sine())
+    , table (tablesToUse.table (shape))
     , random (seed)
     , ring (static_cast<std::size_t> (kEnvelopeLength), 0.0f)
 {
+    tables.pageIn (shape);
 }
 
 void ModulationSection::reset() noexcept
@@ -103,20 +117,30 @@ void ModulationSection::reset() noexcept
     sum = 0.0f;
 }
 
-void ModulationSection::selectShape (float shape) noexcept
+std::optional<Waveforms::Shape> ModulationSection::shapeFor (float value) noexcept
 {
-    if (shape < 0.1666666f)
-        table = tables.sine();
-    else if (shape < 0.33333333f)
-        table = tables.triangle();
-    else if (shape < 0.5f)
-        table = tables.square();
-    else if (shape < 0.66666666f)
-        table = tables.risingRamp();
-    else if (shape < 0.83333333f)
-        table = tables.fallingRamp();
+    using Shape = Waveforms::Shape;
+    if (value < 0.1666666f)
+        return Shape::sine;
+    if (value < 0.33333333f)
+        return Shape::triangle;
+    if (value < 0.5f)
+        return Shape::square;
+    if (value < 0.66666666f)
+        return Shape::risingRamp;
+    if (value < 0.83333333f)
+        return Shape::fallingRamp;
+    return std::nullopt;
+}
 
-    randomRamp = shape > 0.8f;
+void ModulationSection::selectShape (float value) noexcept
+{
+    if (const auto chosen = shapeFor (value))
+    {
+        shape = *chosen;
+        table = tables.table (shape);
+    }
+    randomRamp = value > 0.8f;
 }
 
 ModulationSection::Rate ModulationSection::rateFor (float speed, const ModulationControls& controls) noexcept
@@ -223,10 +247,9 @@ void ModulationSection::runTables (int first, int count, float depth, double ste
     std::memcpy (left + count + 1, &nothing, sizeof nothing);
     right[0] = phases[1];
 
-    const float* const shape = table;
-    const bool triangle = table == tables.triangle();
-    const auto entries = [&] (Float4 at)
-    { return triangle ? triangleAt (at, depth) : lookUp (shape, at, depth); };
+    const Waveforms::Shape form = shape;
+    const float* const lookedUp = table;
+    const auto entries = [&] (Float4 at) { return entriesAt (form, lookedUp, at, depth); };
     Int4 fell {};
     const auto fourSamples = [&] (auto whole, int j)
     {

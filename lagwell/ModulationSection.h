@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 namespace lagwell
@@ -67,8 +68,13 @@ public:
     /** Restarts the envelope follower from silence; the oscillator runs on. */
     void reset() noexcept;
 
-    /** Picks the shape for the block from the normalised "modshape"; above 0.8 the random ramp. */
-    void selectShape (float shape) noexcept;
+    /** The table shape a normalised "modshape" picks; none above the falling ramp's range, which keeps the
+        shape before it. */
+    static std::optional<Waveforms::Shape> shapeFor (float value) noexcept;
+
+    /** Picks the shape for the block from the normalised "modshape"; above 0.8 the random ramp. It takes the
+        shape's table as it finds it: making or reading tables in is for the threads that choose shapes. */
+    void selectShape (float value) noexcept;
 
     /** Advances by one sample with the gained inputs (xR = xL in mono). */
     Modulation step (float xL, float xR, const ModulationControls& controls) noexcept;
@@ -80,7 +86,7 @@ public:
 
     float phaseIncrement() const noexcept { return increment; }
     bool usesRandomRamp() const noexcept { return randomRamp; }
-    const float* currentTable() const noexcept { return table; }
+    Waveforms::Shape currentShape() const noexcept { return shape; }
 
 private:
     static constexpr double kTableLength = static_cast<double> (Waveforms::kLength);
@@ -142,7 +148,8 @@ private:
                     const ModulationOutputs& out) noexcept;
 
     const Waveforms& tables;
-    const float* table;
+    Waveforms::Shape shape = Waveforms::Shape::sine;
+    const float* table; // the shape's table, where it has one
     bool randomRamp = false;
     RandomSource random;
 
@@ -219,21 +226,21 @@ inline void ModulationSection::runWith (const float* xL, const float* xR, int co
 
     const float step = increment;
     const bool ramp = randomRamp;
-    const float* const shape = table;
+    const Waveforms::Shape form = shape;
 
     const auto headValue = [&] (Channel& channel)
     {
         if (ramp)
             channel.value += channel.slope;
         else
-            channel.value = shape[tableIndex (channel.phase)] * depth;
+            channel.value = tables.entry (form, tableIndex (channel.phase)) * depth;
     };
     const auto secondHead = [&] (Channel& channel)
     {
         channel.phase2 = halfCycleOn (channel.phase);
         // The random ramp has no table: its second head follows the first, and the cross-fade weights of the
         // two phases still add up to one.
-        channel.value2 = ramp ? channel.value : shape[tableIndex (channel.phase2)] * depth;
+        channel.value2 = ramp ? channel.value : tables.entry (form, tableIndex (channel.phase2)) * depth;
     };
 
     for (int j = 0; j < count; ++j)

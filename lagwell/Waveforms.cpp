@@ -20,7 +20,6 @@ constexpr float kRadiansPerEntry = 5.99211262e-06f;
 constexpr int kHighestHarmonic = 25;
 
 constexpr auto kSize = static_cast<std::size_t> (Waveforms::kLength);
-constexpr float kStep = 1.0f / static_cast<float> (kSize);
 } // namespace
 
 const Waveforms& Waveforms::shared()
@@ -41,41 +40,35 @@ bool Waveforms::builtIn() noexcept
 Waveforms::Waveforms()
 {
 #if defined(LAGWELL_BUILT_IN_WAVEFORMS)
-    constexpr std::size_t kBuiltCount = 3;
-#else
-    constexpr std::size_t kBuiltCount = 5;
-#endif
-    // Not value-initialised: every entry is written below, and each page is touched once.
-    built.reset (new float[kBuiltCount * kSize]);
-    float* next = built.get();
-    const auto take = [&next]
-    {
-        float* table = next;
-        next += kSize;
-        return table;
-    };
-
-    float* triangle = take();
-    float* rising = take();
-    float* falling = take();
-    writeTriangle (triangle);
-    writeRisingRamp (rising);
-    writeFallingRamp (falling);
-    triangleTable = triangle;
-    risingTable = rising;
-    fallingTable = falling;
-
-#if defined(LAGWELL_BUILT_IN_WAVEFORMS)
     sineTable = lagwell_built_in_waveforms;
     squareTable = lagwell_built_in_waveforms + kSize;
 #else
-    float* sine = take();
-    float* square = take();
+    // Not value-initialised: every entry is written below.
+    built.reset (new float[2 * kSize]);
+    float* const sine = built.get();
+    float* const square = sine + kSize;
     writeSine (sine);
     writeSquare (square);
     sineTable = sine;
     squareTable = square;
 #endif
+}
+
+void Waveforms::pageIn (Shape shape) const noexcept
+{
+    const float* const pages = table (shape);
+    if (pages == nullptr)
+        return;
+    if (pagedIn (shape))
+        return;
+
+    // One read in every page brings the whole table in.
+    constexpr std::size_t kEntriesPerPage = 4096 / sizeof (float);
+    const volatile float* const entries = pages;
+    for (std::size_t i = 0; i < kSize; i += kEntriesPerPage)
+        static_cast<void> (entries[i]);
+    static_cast<void> (entries[kSize - 1]);
+    (shape == Shape::sine ? sinePagedIn : squarePagedIn).store (true, std::memory_order_release);
 }
 
 void Waveforms::writeSine (float* out) noexcept
@@ -110,7 +103,9 @@ void Waveforms::writeSquare (float* out)
 void Waveforms::writeTriangle (float* out) noexcept
 {
     for (std::size_t i = 0; i < kSize; ++i)
-        out[i] = triangleEntry (static_cast<float> (i));
+        out[i] = static_cast<float> (i) < static_cast<float> (kSize / 2)
+                     ? 4.0f * static_cast<float> (i) * kStep - 1.0f
+                     : -4.0f * static_cast<float> (i) * kStep + 3.0f;
 }
 
 void Waveforms::writeRisingRamp (float* out) noexcept

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 #include <optional>
 #include <string>
@@ -305,4 +306,43 @@ TEST (DelayProcessor, ProcessBlockNeverTouchesTheHeap)
             p.setParameter (lagwell::kTime, static_cast<float> (n) / 4096.0f);
         });
     EXPECT_EQ (allocations, 0u);
+}
+
+// The square's table is read in on the thread that chooses the shape, before the value is stored, when that
+// is the panel's or a restoring one; a shape set through the hosts' path, which the audio thread may take,
+// leaves the table as it is, for the audio thread to read as it finds it. Each case runs in a process of its
+// own, where nothing has read the square in yet.
+TEST (DelayProcessorDeathTest, AShapeChosenOffTheAudioThreadHasItsTableReadInThere)
+{
+    GTEST_FLAG_SET (death_test_style, "threadsafe");
+    using lagwell::Waveforms;
+    const auto squareReadIn = [] { return Waveforms::shared().pagedIn (Waveforms::Shape::square); };
+    const float square = 2.0f / 6.0f;
+
+    EXPECT_EXIT (
+        {
+            DelayAudioProcessor p;
+            const bool before = squareReadIn();
+            p.setParameterFromPanel (lagwell::kModShape, square);
+            std::_Exit (!before && squareReadIn() && p.getParameter (lagwell::kModShape) == square ? 0 : 1);
+        },
+        testing::ExitedWithCode (0), "");
+
+    EXPECT_EXIT (
+        {
+            DelayAudioProcessor p;
+            const bool before = squareReadIn();
+            const auto chunk = chunkFor (R"(<DELAY presetName="" modshape="0.33333334"/>)");
+            p.setStateInformation (chunk.getData(), static_cast<int> (chunk.getSize()));
+            std::_Exit (!before && squareReadIn() && p.getParameter (lagwell::kModShape) == square ? 0 : 1);
+        },
+        testing::ExitedWithCode (0), "");
+
+    EXPECT_EXIT (
+        {
+            DelayAudioProcessor p;
+            p.setParameter (lagwell::kModShape, square);
+            std::_Exit (!squareReadIn() && p.getParameter (lagwell::kModShape) == square ? 0 : 1);
+        },
+        testing::ExitedWithCode (0), "");
 }

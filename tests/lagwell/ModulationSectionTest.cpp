@@ -1,6 +1,8 @@
 #include "lagwell/ModulationSection.h"
 #include "lagwell/DelayEngine.h"
 
+#include "frame/Lanes.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -43,99 +45,155 @@ ModulationControls controlsAt (float speed, float depth = 1.0f)
 }
 } // namespace
 
-TEST (Waveforms, TablesHoldOneCycleOfEachShape)
+TEST (Waveforms, ShapesHoldOneCycleEach)
 {
+    using Shape = Waveforms::Shape;
     const auto& w = Waveforms::shared();
-    const auto size = static_cast<std::size_t> (Waveforms::kLength);
-    const auto half = size / 2;
+    constexpr auto size = Waveforms::kLength;
+    constexpr auto half = size / 2;
 
-    EXPECT_EQ (w.square()[0], 0.0f);
+    EXPECT_EQ (w.entry (Shape::square, 0), 0.0f);
     const auto peak = std::max_element (w.square(), w.square() + size,
                                         [] (float a, float b) { return std::abs (a) < std::abs (b); });
     EXPECT_EQ (std::abs (*peak), 1.0f);
-    EXPECT_GT (w.square()[size / 4], 0.8f);
+    EXPECT_GT (w.entry (Shape::square, size / 4), 0.8f);
 
-    EXPECT_EQ (w.triangle()[0], -1.0f);
-    EXPECT_EQ (w.triangle()[half], 1.0f);
-    for (std::size_t i = 0; i < half; i += 997)
-        ASSERT_EQ (w.triangle()[i + half], -w.triangle()[i]) << i;
+    EXPECT_EQ (w.entry (Shape::triangle, 0), -1.0f);
+    EXPECT_EQ (w.entry (Shape::triangle, half), 1.0f);
+    for (std::int64_t i = 0; i < half; i += 997)
+        ASSERT_EQ (w.entry (Shape::triangle, i + half), -w.entry (Shape::triangle, i)) << i;
 
-    EXPECT_NEAR (w.sine()[size / 4], 1.0f, 1e-6f);
-    EXPECT_NEAR (w.sine()[half], 0.0f, 1e-5f);
-    EXPECT_EQ (w.risingRamp()[0], -1.0f);
-    EXPECT_EQ (w.risingRamp()[half], 0.0f);
-    EXPECT_EQ (w.fallingRamp()[0], 1.0f);
-    EXPECT_LT (w.risingRamp()[size - 1], 1.0f);
-    EXPECT_GT (w.fallingRamp()[size - 1], -1.0f);
+    EXPECT_NEAR (w.entry (Shape::sine, size / 4), 1.0f, 1e-6f);
+    EXPECT_NEAR (w.entry (Shape::sine, half), 0.0f, 1e-5f);
+    EXPECT_EQ (w.entry (Shape::risingRamp, 0), -1.0f);
+    EXPECT_EQ (w.entry (Shape::risingRamp, half), 0.0f);
+    EXPECT_EQ (w.entry (Shape::fallingRamp, 0), 1.0f);
+    EXPECT_LT (w.entry (Shape::risingRamp, size - 1), 1.0f);
+    EXPECT_GT (w.entry (Shape::fallingRamp, size - 1), -1.0f);
 }
 
-// The sine and the square come built into the library where the build can do that: they must hold exactly
-// what the formulas give here.
-TEST (Waveforms, EveryTableHoldsExactlyWhatItsFormulaGives)
+// The sine and the square come built into the library where the build can do that, and the straight lines
+// are worked out where they are read, one entry or four at a time: every entry must be exactly what the
+// formulas write here.
+TEST (Waveforms, EveryEntryIsExactlyWhatItsFormulaWrites)
 {
+    using Shape = Waveforms::Shape;
     const auto& w = Waveforms::shared();
-    const auto size = static_cast<std::size_t> (Waveforms::kLength);
-    std::vector<float> expected (size);
+    constexpr auto size = Waveforms::kLength;
+    std::vector<float> expected (static_cast<std::size_t> (size));
+    const auto bits = [] (float x) { return std::bit_cast<std::uint32_t> (x); };
     const struct
     {
         const char* name;
+        Shape shape;
         void (*write) (float*);
-        const float* table;
+        zt::Float4 (*four) (zt::Float4);
     } rows[] {
-        { "sine", &Waveforms::writeSine, w.sine() },
-        { "square", &Waveforms::writeSquare, w.square() },
-        { "triangle", &Waveforms::writeTriangle, w.triangle() },
-        { "rising", &Waveforms::writeRisingRamp, w.risingRamp() },
-        { "falling", &Waveforms::writeFallingRamp, w.fallingRamp() },
+        { "sine", Shape::sine, &Waveforms::writeSine, nullptr },
+        { "square", Shape::square, &Waveforms::writeSquare, nullptr },
+        { "triangle", Shape::triangle, &Waveforms::writeTriangle, &Waveforms::triangleEntry<zt::Float4> },
+        { "rising", Shape::risingRamp, &Waveforms::writeRisingRamp, &Waveforms::risingRampEntry<zt::Float4> },
+        { "falling", Shape::fallingRamp, &Waveforms::writeFallingRamp,
+          &Waveforms::fallingRampEntry<zt::Float4> },
     };
     for (const auto& row : rows)
     {
         SCOPED_TRACE (row.name);
         row.write (expected.data());
-        EXPECT_EQ (std::memcmp (expected.data(), row.table, size * sizeof (float)), 0);
+        for (std::int64_t i = 0; i < size; ++i)
+            ASSERT_EQ (bits (w.entry (row.shape, i)), bits (expected[static_cast<std::size_t> (i)])) << i;
+        if (row.four == nullptr)
+            continue;
+        for (std::int64_t i = 0; i < size; i += 4)
+        {
+            const auto at = static_cast<float> (i);
+            const zt::Float4 four = row.four (zt::Float4 { at, at + 1.0f, at + 2.0f, at + 3.0f });
+            for (int k = 0; k < 4; ++k)
+                ASSERT_EQ (bits (four[k]), bits (expected[static_cast<std::size_t> (i + k)])) << i + k;
+        }
     }
+}
+
+TEST (Waveforms, OnlyTheSineAndTheSquareHaveTables)
+{
+    using Shape = Waveforms::Shape;
+    const auto& w = Waveforms::shared();
+    EXPECT_EQ (w.table (Shape::sine), w.sine());
+    EXPECT_EQ (w.table (Shape::square), w.square());
+    for (const auto shape : { Shape::triangle, Shape::risingRamp, Shape::fallingRamp })
+        EXPECT_EQ (w.table (shape), nullptr);
+}
+
+// Reading a table's pages in is the work of the thread that makes an instance or chooses a shape. The audio
+// thread takes a table as it finds it, read in or not, and the sound is the same either way.
+TEST (Waveforms, AnInstanceReadsInItsStartingShapeAndTheAudioThreadNoTable)
+{
+    using Shape = Waveforms::Shape;
+    const Waveforms fresh;
+    EXPECT_FALSE (fresh.pagedIn (Shape::sine));
+
+    ModulationSection section (fresh, 3);
+    EXPECT_TRUE (fresh.pagedIn (Shape::sine));
+    EXPECT_FALSE (fresh.pagedIn (Shape::square));
+
+    ModulationSection readIn (Waveforms::shared(), 3);
+    Waveforms::shared().pageIn (Shape::square);
+    section.selectShape (2.0f / 6.0f);
+    readIn.selectShape (2.0f / 6.0f);
+    const auto controls = controlsAt (0.9f, 0.7f);
+    for (int i = 0; i < 5000; ++i)
+    {
+        const auto a = section.step (0.1f, 0.2f, controls);
+        const auto b = readIn.step (0.1f, 0.2f, controls);
+        ASSERT_EQ (std::bit_cast<std::uint32_t> (a.head1[0]), std::bit_cast<std::uint32_t> (b.head1[0])) << i;
+        ASSERT_EQ (std::bit_cast<std::uint32_t> (a.head1[1]), std::bit_cast<std::uint32_t> (b.head1[1])) << i;
+    }
+    EXPECT_FALSE (fresh.pagedIn (Shape::square));
+    fresh.pageIn (Shape::square);
+    EXPECT_TRUE (fresh.pagedIn (Shape::square));
 }
 
 TEST (Waveforms, EveryInstanceSharesTheOneSet)
 {
     const DelayEngine a (1);
     const DelayEngine b (2);
-    EXPECT_EQ (a.modulation().currentTable(), Waveforms::shared().sine());
-    EXPECT_EQ (b.modulation().currentTable(), a.modulation().currentTable());
+    EXPECT_EQ (a.modulation().currentShape(), Waveforms::Shape::sine);
+    EXPECT_EQ (b.modulation().currentShape(), Waveforms::Shape::sine);
+    EXPECT_TRUE (Waveforms::shared().pagedIn (Waveforms::Shape::sine));
 }
 
 TEST (ModulationSection, ShapeSelectionFollowsTheThresholds)
 {
+    using Shape = Waveforms::Shape;
     struct Row
     {
-        float shape;
-        const float* (Waveforms::*table)() const noexcept;
+        float value;
+        Shape shape;
         bool random;
     };
-    // A value above the falling ramp's range keeps whatever table was chosen before it.
+    // A value above the falling ramp's range keeps whatever shape was chosen before it.
     const Row rows[] {
-        { 0.0f, &Waveforms::sine, false },
-        { 0.1666665f, &Waveforms::sine, false },
-        { 1.0f / 6.0f, &Waveforms::triangle, false },
-        { 2.0f / 6.0f, &Waveforms::square, false },
-        { 0.5f, &Waveforms::risingRamp, false },
-        { 4.0f / 6.0f, &Waveforms::fallingRamp, false },
-        { 0.8f, &Waveforms::fallingRamp, false },
-        { 0.8000001f, &Waveforms::fallingRamp, true },
-        { 0.1f, &Waveforms::sine, false },
-        { 5.0f / 6.0f, &Waveforms::sine, true },
-        { 1.0f, &Waveforms::sine, true },
-        { kNan, &Waveforms::sine, false },
-        { 0.4f, &Waveforms::square, false },
-        { 7.0f, &Waveforms::square, true },
+        { 0.0f, Shape::sine, false },
+        { 0.1666665f, Shape::sine, false },
+        { 1.0f / 6.0f, Shape::triangle, false },
+        { 2.0f / 6.0f, Shape::square, false },
+        { 0.5f, Shape::risingRamp, false },
+        { 4.0f / 6.0f, Shape::fallingRamp, false },
+        { 0.8f, Shape::fallingRamp, false },
+        { 0.8000001f, Shape::fallingRamp, true },
+        { 0.1f, Shape::sine, false },
+        { 5.0f / 6.0f, Shape::sine, true },
+        { 1.0f, Shape::sine, true },
+        { kNan, Shape::sine, false },
+        { 0.4f, Shape::square, false },
+        { 7.0f, Shape::square, true },
     };
-    const auto& w = Waveforms::shared();
-    ModulationSection section (w, 1);
+    ModulationSection section (Waveforms::shared(), 1);
     for (const auto& row : rows)
     {
-        SCOPED_TRACE (row.shape);
-        section.selectShape (row.shape);
-        EXPECT_EQ (section.currentTable(), (w.*row.table)());
+        SCOPED_TRACE (row.value);
+        section.selectShape (row.value);
+        EXPECT_EQ (section.currentShape(), row.shape);
         EXPECT_EQ (section.usesRandomRamp(), row.random);
     }
 }
@@ -219,7 +277,6 @@ TEST (ModulationSection, RandomRampStaysWithinTheDepthAndTheSecondHeadFollowsIt)
     auto controls = controlsAt (1.0f, 0.7f);
     controls.twoHeads = true;
 
-    const float* triangle = Waveforms::shared().triangle();
     float lowest = 0.0f;
     float highest = 0.0f;
     for (int i = 0; i < 48000; ++i)
@@ -229,8 +286,9 @@ TEST (ModulationSection, RandomRampStaysWithinTheDepthAndTheSecondHeadFollowsIt)
         {
             ASSERT_LE (std::abs (m.head1[c]), 0.7f + 1e-4f) << i;
             ASSERT_EQ (m.head2[c], m.head1[c]);
-            const float weights =
-                0.5f * (2.0f + triangle[tableIndex (m.phase1[c])] + triangle[tableIndex (m.phase2[c])]);
+            const auto triangle = [] (float phase)
+            { return Waveforms::triangleEntry (static_cast<float> (tableIndex (phase))); };
+            const float weights = 0.5f * (2.0f + triangle (m.phase1[c]) + triangle (m.phase2[c]));
             ASSERT_NEAR (weights, 1.0f, 1e-5f) << i;
         }
         lowest = std::min (lowest, m.head1[0]);
