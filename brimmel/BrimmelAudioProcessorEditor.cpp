@@ -87,20 +87,9 @@ const std::array<ToggleRow, BrimmelAudioProcessorEditor::kNumToggles> kToggles {
 /** Half-transparent black, the rotary fill of the panel's knobs. */
 const juce::Colour kDarkFill { 0x7F000000 };
 
-constexpr auto kBody = zt01LAF::bodyColourId;
 constexpr auto kFace = zt01LAF::faceColourId;
-constexpr auto kHub = zt01LAF::hubColourId;
-constexpr auto kAccentId = zt01LAF::accentColourId;
 
 // clang-format off
-const zt::PanelShape kTitleBar[] {
-    { true, kBody, { 6, 6, 36, 36 } },     { true, kBody, { 248, 6, 36, 36 } },    { false, kBody, { 24, 6, 242, 36 } },
-    { true, kFace, { 9, 9, 30, 30 } },     { true, kFace, { 251, 9, 30, 30 } },    { false, kFace, { 24, 9, 242, 30 } },
-    { true, kBody, { 254, 12, 24, 24 } },  { false, kBody, { 24, 12, 242, 24 } },
-    { true, kAccentId, { 12, 12, 24, 24 } }, { true, kAccentId, { 120, 12, 24, 24 } },
-    { false, kAccentId, { 24, 12, 108, 24 } },
-};
-
 const zt::PanelLabel kLabels[] {
     { "time", { 6, 120, 72, 15 } },      { "time vari", { 84, 120, 72, 15 } },    { "feedback", { 162, 120, 72, 15 } },
     { "filter freq", { 240, 120, 72, 15 } }, { "resonance", { 318, 120, 72, 15 } }, { "pan vari", { 396, 120, 72, 15 } },
@@ -108,11 +97,10 @@ const zt::PanelLabel kLabels[] {
     { "octave", { 240, 258, 72, 15 } },  { "oct vari", { 318, 258, 72, 15 } },    { "g reversal", { 396, 258, 72, 15 } },
 };
 
-const zt::PanelShape kCreditBar[] {
-    { true, kHub, { 168, 300, 18, 18 } },  { true, kHub, { 450, 300, 18, 18 } },  { false, kHub, { 177, 300, 282, 18 } },
-    { true, kBody, { 171, 303, 12, 12 } }, { true, kBody, { 453, 303, 12, 12 } }, { false, kBody, { 177, 303, 282, 12 } },
-};
 // clang-format on
+
+/** Where the title bar's right end stands on this panel. */
+constexpr int kTitleBarEnd = 248;
 
 const juce::Rectangle<int> kCreditArea { 177, 303, 282, 12 };
 
@@ -285,10 +273,10 @@ void BrimmelAudioProcessorEditor::paint (juce::Graphics& g)
 {
     g.fillAll (juce::Colours::white);
     g.fillAll (findColour (kFace));
-    zt::fillPanelShapes (g, *this, kTitleBar);
+    zt::fillPanelShapes (g, *this, zt::titleBarShapes (kTitleBarEnd));
     zt::drawPanelTitle (g, *this, lookAndFeel, kIdentity);
     zt::drawPanelLabels (g, *this, lookAndFeel, kLabels);
-    zt::fillPanelShapes (g, *this, kCreditBar);
+    zt::fillPanelShapes (g, *this, zt::creditBarShapes (kCreditArea));
     zt::drawPanelCredit (g, *this, lookAndFeel, kIdentity, kCreditArea);
 }
 } // namespace brimmel

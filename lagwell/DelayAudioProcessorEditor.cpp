@@ -63,20 +63,9 @@ const std::array<ControlRow, DelayAudioProcessorEditor::kNumControls> kControls 
 } };
 // clang-format on
 
-constexpr auto kBody = zt01LAF::bodyColourId;
 constexpr auto kFace = zt01LAF::faceColourId;
-constexpr auto kHub = zt01LAF::hubColourId;
-constexpr auto kAccentId = zt01LAF::accentColourId;
 
 // clang-format off
-const zt::PanelShape kTitleBar[] {
-    { true, kBody, { 6, 6, 36, 36 } },     { true, kBody, { 260, 6, 36, 36 } },    { false, kBody, { 24, 6, 254, 36 } },
-    { true, kFace, { 9, 9, 30, 30 } },     { true, kFace, { 263, 9, 30, 30 } },    { false, kFace, { 24, 9, 254, 30 } },
-    { true, kBody, { 266, 12, 24, 24 } },  { false, kBody, { 24, 12, 254, 24 } },
-    { true, kAccentId, { 12, 12, 24, 24 } }, { true, kAccentId, { 120, 12, 24, 24 } },
-    { false, kAccentId, { 24, 12, 108, 24 } },
-};
-
 const zt::PanelLabel kLabels[] {
     { "time", { 6, 150, 102, 15 } },     { "feedback", { 126, 150, 102, 15 } },
     { "lfofreq", { 246, 150, 102, 15 } }, { "lfodepth", { 366, 150, 102, 15 } },
@@ -84,11 +73,10 @@ const zt::PanelLabel kLabels[] {
     { "lpf-freq", { 240, 238, 72, 15 } }, { "hpf-freq", { 318, 238, 72, 15 } }, { "resonance", { 396, 238, 72, 15 } },
 };
 
-const zt::PanelShape kCreditBar[] {
-    { true, kHub, { 180, 280, 18, 18 } },  { true, kHub, { 450, 280, 18, 18 } },  { false, kHub, { 189, 280, 270, 18 } },
-    { true, kBody, { 183, 283, 12, 12 } }, { true, kBody, { 453, 283, 12, 12 } }, { false, kBody, { 189, 283, 270, 12 } },
-};
 // clang-format on
+
+/** Where the title bar's right end stands on this panel. */
+constexpr int kTitleBarEnd = 260;
 
 const juce::Rectangle<int> kCreditArea { 189, 283, 270, 12 };
 
@@ -224,10 +212,10 @@ void DelayAudioProcessorEditor::mouseDown (const juce::MouseEvent& e)
 void DelayAudioProcessorEditor::paint (juce::Graphics& g)
 {
     g.fillAll (findColour (kFace));
-    zt::fillPanelShapes (g, *this, kTitleBar);
+    zt::fillPanelShapes (g, *this, zt::titleBarShapes (kTitleBarEnd));
     zt::drawPanelTitle (g, *this, lookAndFeel, kIdentity, kTitleSpaces);
     zt::drawPanelLabels (g, *this, lookAndFeel, kLabels);
-    zt::fillPanelShapes (g, *this, kCreditBar);
+    zt::fillPanelShapes (g, *this, zt::creditBarShapes (kCreditArea));
     zt::drawPanelCredit (g, *this, lookAndFeel, kIdentity, kCreditArea);
 }
 } // namespace lagwell

@@ -12,6 +12,44 @@ constexpr float kCreditHeight = 16.0f;
 constexpr float kLabelHeight = 18.0f;
 } // namespace
 
+std::array<PanelShape, 11> titleBarShapes (int rightEnd)
+{
+    constexpr auto body = zt01LAF::bodyColourId;
+    constexpr auto face = zt01LAF::faceColourId;
+    constexpr auto accent = zt01LAF::accentColourId;
+    const auto length = rightEnd - 6;
+    return { {
+        { true, body, { 6, 6, 36, 36 } },
+        { true, body, { rightEnd, 6, 36, 36 } },
+        { false, body, { 24, 6, length, 36 } },
+        { true, face, { 9, 9, 30, 30 } },
+        { true, face, { rightEnd + 3, 9, 30, 30 } },
+        { false, face, { 24, 9, length, 30 } },
+        { true, body, { rightEnd + 6, 12, 24, 24 } },
+        { false, body, { 24, 12, length, 24 } },
+        { true, accent, { 12, 12, 24, 24 } },
+        { true, accent, { 120, 12, 24, 24 } },
+        { false, accent, { 24, 12, 108, 24 } },
+    } };
+}
+
+std::array<PanelShape, 6> creditBarShapes (juce::Rectangle<int> area)
+{
+    constexpr auto hub = zt01LAF::hubColourId;
+    constexpr auto body = zt01LAF::bodyColourId;
+    const auto x = area.getX();
+    const auto y = area.getY();
+    const auto right = area.getRight();
+    return { {
+        { true, hub, { x - 9, y - 3, 18, 18 } },
+        { true, hub, { right - 9, y - 3, 18, 18 } },
+        { false, hub, { x, y - 3, area.getWidth(), 18 } },
+        { true, body, { x - 6, y, 12, 12 } },
+        { true, body, { right - 6, y, 12, 12 } },
+        { false, body, area },
+    } };
+}
+
 void fillPanelShapes (juce::Graphics& g, const juce::Component& editor, std::span<const PanelShape> shapes)
 {
     for (const auto& shape : shapes)

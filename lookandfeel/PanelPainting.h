@@ -3,6 +3,7 @@
 #include "frame/PluginIdentity.h"
 #include "lookandfeel/zt01LAF.h"
 
+#include <array>
 #include <span>
 
 namespace zt
@@ -14,6 +15,13 @@ struct PanelShape
     int colourId;
     juce::Rectangle<int> box;
 };
+
+/** The bar behind every panel's title: round ends at x 6 and at `rightEnd`, the accent capsule on its left.
+ */
+std::array<PanelShape, 11> titleBarShapes (int rightEnd);
+
+/** The bar the credit line sits in: `area` with round ends, inside a wider bar in the hub colour. */
+std::array<PanelShape, 6> creditBarShapes (juce::Rectangle<int> area);
 
 /** Fills the shapes in order, each in the editor's copy of its colour. */
 void fillPanelShapes (juce::Graphics& g, const juce::Component& editor, std::span<const PanelShape> shapes);

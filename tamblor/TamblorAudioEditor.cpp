@@ -35,25 +35,13 @@ const std::array<SliderRow, 5> kSliderRows { {
 constexpr const char* kTempoLockName = "tempolock";
 const juce::Rectangle<int> kTempoLockBounds { 30, 96, 84, 18 };
 
-constexpr auto kBody = zt01LAF::bodyColourId;
 constexpr auto kFace = zt01LAF::faceColourId;
-constexpr auto kHub = zt01LAF::hubColourId;
-constexpr auto kAccentId = zt01LAF::accentColourId;
 
 // clang-format off
-const zt::PanelShape kTitleBar[] {
-    { true, kBody, { 6, 6, 36, 36 } },     { true, kBody, { 234, 6, 36, 36 } },    { false, kBody, { 24, 6, 230, 36 } },
-    { true, kFace, { 9, 9, 30, 30 } },     { true, kFace, { 237, 9, 30, 30 } },    { false, kFace, { 24, 9, 230, 30 } },
-    { true, kBody, { 240, 12, 24, 24 } },  { false, kBody, { 24, 12, 230, 24 } },
-    { true, kAccentId, { 12, 12, 24, 24 } }, { true, kAccentId, { 120, 12, 24, 24 } },
-    { false, kAccentId, { 24, 12, 108, 24 } },
-};
-
-const zt::PanelShape kCreditBar[] {
-    { true, kHub, { 180, 96, 18, 18 } },   { true, kHub, { 450, 96, 18, 18 } },   { false, kHub, { 189, 96, 270, 18 } },
-    { true, kBody, { 183, 99, 12, 12 } },  { true, kBody, { 453, 99, 12, 12 } },  { false, kBody, { 189, 99, 270, 12 } },
-};
 // clang-format on
+
+/** Where the title bar's right end stands on this panel. */
+constexpr int kTitleBarEnd = 234;
 
 const juce::Rectangle<int> kCreditArea { 189, 99, 270, 12 };
 } // namespace
@@ -158,9 +146,9 @@ void TamblorAudioEditor::paint (juce::Graphics& g)
 {
     g.fillAll (juce::Colour (0xFFF0F8FF));
     g.fillAll (findColour (kFace));
-    zt::fillPanelShapes (g, *this, kTitleBar);
+    zt::fillPanelShapes (g, *this, zt::titleBarShapes (kTitleBarEnd));
     zt::drawPanelTitle (g, *this, lookAndFeel, kIdentity);
-    zt::fillPanelShapes (g, *this, kCreditBar);
+    zt::fillPanelShapes (g, *this, zt::creditBarShapes (kCreditArea));
     zt::drawPanelCredit (g, *this, lookAndFeel, kIdentity, kCreditArea);
 }
 } // namespace tamblor
