@@ -96,7 +96,6 @@ const zt::PanelLabel kLabels[] {
     { "density", { 6, 258, 72, 15 } },   { "grain size", { 84, 258, 72, 15 } },   { "g start vari", { 162, 258, 72, 15 } },
     { "octave", { 240, 258, 72, 15 } },  { "oct vari", { 318, 258, 72, 15 } },    { "g reversal", { 396, 258, 72, 15 } },
 };
-
 // clang-format on
 
 /** Where the title bar's right end stands on this panel. */

@@ -72,7 +72,6 @@ const zt::PanelLabel kLabels[] {
     { "lfoshape", { 6, 238, 72, 15 } },   { "lfophase", { 84, 238, 72, 15 } },   { "autotime", { 162, 238, 72, 15 } },
     { "lpf-freq", { 240, 238, 72, 15 } }, { "hpf-freq", { 318, 238, 72, 15 } }, { "resonance", { 396, 238, 72, 15 } },
 };
-
 // clang-format on
 
 /** Where the title bar's right end stands on this panel. */

@@ -37,9 +37,6 @@ const juce::Rectangle<int> kTempoLockBounds { 30, 96, 84, 18 };
 
 constexpr auto kFace = zt01LAF::faceColourId;
 
-// clang-format off
-// clang-format on
-
 /** Where the title bar's right end stands on this panel. */
 constexpr int kTitleBarEnd = 234;
 
