@@ -26,18 +26,18 @@ endfunction()
 
 # zt_install_plugin(<target>): the install rules of one plug-in, in every format it builds.
 function(zt_install_plugin target)
-    get_target_property(folder ${target} SOURCE_DIR)
-    file(READ "${folder}/identity.json" json)
-    string(JSON name GET "${json}" displayName)
-    string(JSON description GET "${json}" description)
-    string(JSON version GET "${json}" version)
+    get_target_property(source ${target} SOURCE_DIR)
+    get_filename_component(folder "${source}" NAME)
+    zt_plugin_identity(${folder} displayName name)
+    zt_plugin_identity(${folder} description description)
+    zt_plugin_identity(${folder} version version)
     set(app_id "com.zentrobel.${name}")
 
     if(TARGET ${target}_VST3)
         install(DIRECTORY "$<GENEX_EVAL:$<TARGET_PROPERTY:${target}_VST3,JUCE_PLUGIN_ARTEFACT_FILE>>"
                 DESTINATION lib/vst3 USE_SOURCE_PERMISSIONS COMPONENT plugins)
         # The factory presets, where VST3 hosts look for a vendor's presets: <vendor>/<plug-in>/.
-        string(JSON vendor GET "${json}" manufacturerName)
+        zt_plugin_identity(${folder} manufacturerName vendor)
         install(DIRECTORY "$<GENEX_EVAL:$<TARGET_PROPERTY:${target}_VST3,ZT_VST3_PRESETS>>"
                 DESTINATION "share/vst3/presets/${vendor}" COMPONENT plugins)
     endif()
@@ -93,8 +93,15 @@ foreach(target IN LISTS zt_install_targets)
 endforeach()
 
 # The manual and the licence.
-file(READ "${PROJECT_SOURCE_DIR}/tamblor/identity.json" zt_first_identity)
-string(JSON ZT_UPSTREAM_VERSION GET "${zt_first_identity}" version)
+# The product line ships as one package of one version, which every plug-in's identity states.
+set(ZT_UPSTREAM_VERSION "")
+foreach(folder IN LISTS ZT_PLUGINS)
+    zt_plugin_identity(${folder} version version)
+    if(ZT_UPSTREAM_VERSION AND NOT version STREQUAL ZT_UPSTREAM_VERSION)
+        message(FATAL_ERROR "${folder} states version ${version}, the others ${ZT_UPSTREAM_VERSION}: the package has one")
+    endif()
+    set(ZT_UPSTREAM_VERSION "${version}")
+endforeach()
 set(ZT_PACKAGE_VERSION "${ZT_UPSTREAM_VERSION}-1")
 set(ZT_PACKAGE "${ZT_PACKAGE_NAME}")
 set(ZT_MAINTAINER "${ZT_PACKAGE_MAINTAINER}")

@@ -5,7 +5,7 @@
 #  - for LV2 in ZT_FORMATS, adds our own LV2 bundle <target>_LV2 (cmake/ZtLv2.cmake);
 #  - generates <folder>/Identity.h (namespace <folder>, constant kIdentity) for the code;
 #  - exposes the target name as ZT_PLUGIN_TARGET in the caller's scope and appends it to the global
-#    property ZT_PLUGIN_TARGETS, which tests and tools iterate;
+#    property ZT_PLUGIN_TARGETS, which tests and tools iterate; keeps the table for zt_plugin_identity;
 #  - adds the VST2 object <target>_VST2 (cmake/ZtVst2.cmake);
 #  - builds the Standalone app from formats/standalone, the factory presets in its options menu;
 #  - with VST3 in ZT_FORMATS, writes the factory presets as VST3 preset files (cmake/ZtVst3Presets.cmake).
@@ -19,6 +19,17 @@ function(zt_identity_get out json)
     if(err)
         message(FATAL_ERROR "identity.json: ${err}")
     endif()
+    set(${out} "${value}" PARENT_SCOPE)
+endfunction()
+
+# zt_plugin_identity(<folder> <key> <out>): one field of the identity table of the plug-in zt_add_plugin
+# added from <folder> ("target" for its target name), so no other file reads identity.json again.
+function(zt_plugin_identity folder key out)
+    get_property(json GLOBAL PROPERTY ZT_PLUGIN_IDENTITY_${folder})
+    if(NOT json)
+        message(FATAL_ERROR "zt_plugin_identity: no plug-in was added from the folder ${folder}")
+    endif()
+    zt_identity_get(value "${json}" ${key})
     set(${out} "${value}" PARENT_SCOPE)
 endfunction()
 
@@ -119,6 +130,7 @@ function(zt_add_plugin folder)
         zt_add_vst3_presets(${target} "${displayName}" "${manufacturerName}")
     endif()
 
+    set_property(GLOBAL PROPERTY ZT_PLUGIN_IDENTITY_${folder} "${json}")
     set(ZT_PLUGIN_TARGET ${target} PARENT_SCOPE)
     set_property(GLOBAL APPEND PROPERTY ZT_PLUGIN_TARGETS ${target})
 endfunction()
