@@ -26,8 +26,8 @@ constexpr V kChorus[] { { "time", 12.0f }, { "modspeed", 0.8f }, { "moddepth", 2
 constexpr V kFlanger[] { { "time", 2.5f }, { "feedback", 70.0f }, { "modspeed", 0.15f }, { "moddepth", 70.0f },
                          { "modshape", kTriangle }, { "modphase", 90.0f }, { "lowpassfreq", 20000.0f },
                          { "resonance", 0.0f }, { "feedbackpolarity", 1.0f } };
-constexpr V kDubEcho[] { { "time", 420.0f }, { "feedback", 85.0f }, { "modspeed", 0.5f }, { "moddepth", 1.0f },
-                         { "lowpassfreq", 1800.0f }, { "hipassfreq", 250.0f }, { "resonance", 60.0f },
+constexpr V kDubEcho[] { { "time", 420.0f }, { "feedback", 75.0f }, { "modspeed", 0.5f }, { "moddepth", 1.0f },
+                         { "lowpassfreq", 1800.0f }, { "hipassfreq", 250.0f }, { "resonance", 40.0f },
                          { "feedbackpolarity", 1.0f }, { "wetdry", 45.0f } };
 constexpr V kTapeWarble[] { { "time", 180.0f }, { "feedback", 40.0f }, { "modspeed", 2.0f }, { "moddepth", 3.0f },
                             { "modshape", kRandom }, { "lowpassfreq", 3500.0f }, { "hipassfreq", 80.0f },

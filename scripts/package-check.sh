@@ -76,7 +76,8 @@ for i in "${!names[@]}"; do
     [ -x "/usr/bin/$name" ] || fail "no /usr/bin/$name"
     "$zthost" "/usr/lib/vst3/$name.vst3" --check >/dev/null || fail "zthost cannot load /usr/lib/vst3/$name.vst3"
     # The factory presets: LV2 hosts find them in the bundle, VST3 hosts in the vendor's preset folder.
-    lv2_presets="$(lv2info "$uri" | sed -n '/^[[:space:]]*Presets:/,$p' | sed 1d | sed 's/^[[:space:]]*//' | grep -c . || true)"
+    # lv2info lists them under "Presets:", one label a line, up to the next empty line.
+    lv2_presets="$(awk '/^[[:space:]]*Presets:/ { inside = 1; next } inside && /^[[:space:]]*$/ { exit } inside { n++ } END { print n + 0 }' <<<"$(lv2info "$uri")")"
     [ "$lv2_presets" -ge 5 ] || fail "lv2info lists $lv2_presets presets of $uri from /usr/lib/lv2"
     vst3_presets=(/usr/share/vst3/presets/Zentrobel/"$name"/*.vstpreset)
     [ -f "${vst3_presets[0]}" ] || fail "no VST3 presets in /usr/share/vst3/presets/Zentrobel/$name"

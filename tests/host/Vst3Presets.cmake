@@ -8,7 +8,9 @@ if(NOT presets)
     message(FATAL_ERROR "no .vstpreset files in ${PRESETS}: the factory presets are not built")
 endif()
 foreach(preset IN LISTS presets)
-    execute_process(COMMAND "${ZTHOST}" "${BUNDLE}" --preset "${preset}" --check
+    # Without --check: the report's other checks belong to the host test of the bundle (its MIDI check,
+    # for one, cannot tell a note from a preset that already holds what the note sets).
+    execute_process(COMMAND "${ZTHOST}" "${BUNDLE}" --preset "${preset}"
                     RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE errors)
     get_filename_component(name "${preset}" NAME_WE)
     if(NOT result EQUAL 0)
@@ -19,8 +21,9 @@ foreach(preset IN LISTS presets)
     if(NOT CMAKE_MATCH_1 STREQUAL name)
         message(FATAL_ERROR "the file ${name}.vstpreset holds the preset name '${CMAKE_MATCH_1}'")
     endif()
-    if(NOT output MATCHES "the plug-in now saves the file's component state")
-        message(FATAL_ERROR "zthost did not compare the state after loading ${name}")
+    if(NOT output MATCHES "the plug-in now saves the file's component state" OR output MATCHES "FAULT: [^\n]*preset")
+        message("${output}")
+        message(FATAL_ERROR "the VST3 build does not hold the preset ${name}")
     endif()
     message("${name}: loaded, the plug-in saves the file's component state")
 endforeach()

@@ -465,8 +465,11 @@ TEST (RenderList, ShowsEveryParameterWithRangeDefaultAndTheValueSet)
             EXPECT_NE (listLine (result.output, name).find (piece), std::string::npos)
                 << name << " lacks '" << piece << "':\n"
                 << result.output;
-    EXPECT_EQ (std::count (result.output.begin(), result.output.end(), '\n'),
-               31); // heading and 30 parameters
+    // The parameters (a heading and 30 rows), a blank line, then the factory presets.
+    const auto table = result.output.substr (0, result.output.find ("\n\n") + 1);
+    EXPECT_EQ (std::count (table.begin(), table.end(), '\n'), 31) << result.output;
+    EXPECT_NE (result.output.find ("\n\nfactory presets (--preset NAME):\n  Default "), std::string::npos)
+        << result.output;
 }
 } // namespace
 } // namespace render::test

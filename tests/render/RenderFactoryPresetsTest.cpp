@@ -28,7 +28,9 @@ std::map<std::string, std::string> attributesOf (const std::string& chunk)
 
 std::string quotedName (const char* name)
 {
-    return "'" + std::string (name) + "'";
+    std::string quoted = "'";
+    quoted.append (name).append ("'");
+    return quoted;
 }
 } // namespace
 
