@@ -2,9 +2,9 @@
 # Plays every plug-in through every host Debian 12 offers for our formats and writes what each did into
 # docs/hosts.md: one short signal, the same settings (the defaults and two changed settings per plug-in),
 # each output compared with zentrobel-render in the host's block size — bit for bit where the host passes
-# 32-bit float through. Ardour and Audacity also save, reload and render again; jalv.gtk3 and Ardour show
-# each panel under Xvfb for a screenshot. Not part of CI: Ardour's export crashes now and then (it is tried
-# again), and the GUI hosts take minutes.
+# 32-bit float through. Ardour also saves, reloads and renders again; jalv.gtk3 shows each panel under Xvfb
+# for a screenshot. Not part of CI: Ardour's export crashes now and then (it is tried again), and the GUI
+# hosts take minutes.
 #
 # Run it after the README's two commands (it reads the build in build/); it installs the host packages it
 # needs with apt.
@@ -116,6 +116,7 @@ renderer="$build_dir/tools/render/zentrobel-render"
 work=$(mktemp -d)
 cleanup() {
     local pids
+    [ -z "${audacity_pid:-}" ] || kill "$audacity_pid" 2>/dev/null || true
     pids=$(jobs -p)
     [ -z "$pids" ] || kill $pids 2>/dev/null || true
     if [ -n "$keep" ]; then
@@ -192,20 +193,23 @@ normalised() {
     "$renderer" "$1" --list --set "$2" | awk -v n="${2%%=*}" '$1 == n' | sed 's/.*(n:\([^)]*\)).*/\1/'
 }
 
-# compare <host output> <reference> <block> <bits> [from]: "identical", or how they differ, from frame
-# <from> on (0). bits 32 means float: every sample equal; 16 or 24: every sample within one step of that
-# size. A host that pads its last block writes more frames; those are not compared.
+# compare <host output> <reference> <block> <bits> [from] [skip]: "identical", or how they differ, from frame
+# <from> on (0), the reference's first <skip> frames left out (0). bits 32 means float: every sample equal;
+# 16 or 24: every sample within one step of that size. A host that pads its last block writes more frames;
+# those are not compared.
 compare() {
     python3 - "$@" <<'EOF'
 import subprocess, sys, array
 host, ref, block, bits = sys.argv[1], sys.argv[2], int(sys.argv[3]), int(sys.argv[4])
 start = int(sys.argv[5]) if len(sys.argv) > 5 else 0
+skip = int(sys.argv[6]) if len(sys.argv) > 6 else 0
 def samples(path):
     info = subprocess.run(["soxi", "-V1", "-c", path], capture_output=True, text=True).stdout.strip()
     raw = subprocess.run(["sox", "-V1", path, "-t", "f32", "-"], capture_output=True).stdout
     return int(info or 0), array.array("f", raw)
 ch_h, h = samples(host)
 ch_r, r = samples(ref)
+r = r[skip * ch_r:]
 if ch_h != ch_r or len(h) < len(r):
     print(f"differs: {ch_h} channels of {len(h) // max(ch_h, 1)} frames, not {ch_r} of {len(r) // ch_r}")
     sys.exit()
@@ -248,8 +252,10 @@ renders_cell() {
         echo "  $label $plugin $case: $verdict" >&2
     done
     if [ -n "$all" ]; then
-        cell="identical (defaults, A, B; blocks of $block)"
-        [ "$bits" = 32 ] || cell="identical within its $bits-bit samples (defaults, A, B; blocks of $block)"
+        local played
+        played=$(IFS=, && echo "${cases[*]}" | sed 's/,/, /g')
+        cell="identical ($played; blocks of $block)"
+        [ "$bits" = 32 ] || cell="identical within its $bits-bit samples ($played; blocks of $block)"
     fi
     echo "$cell"
 }
@@ -377,7 +383,7 @@ shot() {
 if wanted jalv; then
     export JACK_DEFAULT_SERVER="zthosts-$$"
     jackd --no-realtime -d dummy -r 48000 -p 1024 >"$work/jackd.log" 2>&1 &
-    jack_wait --wait --timeout 20 >/dev/null || echo "hosts: the JACK server did not start" >&2
+    jack_wait --wait --timeout 20 >/dev/null 2>&1 || echo "hosts: the JACK server did not start" >&2
     xvfb_display 91
     for plugin in "${plugins[@]}"; do
         DISPLAY=:91 timeout 60 jalv.gtk3 "${uri[$plugin]}" >"$work/jalv-$plugin.log" 2>&1 &

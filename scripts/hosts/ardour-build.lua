@@ -1,7 +1,8 @@
 -- ardour7-lua script for scripts/hosts.sh: a session with one stereo track, the plug-in inserted before the
 -- fader and set, and a recording long enough for the signal (whose audio the script puts in afterwards).
 -- Reads ZT_SESSION (folder), ZT_NAME, ZT_PLUGIN (name or URI), ZT_TYPE (LV2, VST3, LXVST), ZT_VALUES
--- ("name=value ..."), ZT_FRAMES, ZT_BLOCK; prints "shown name value" for each value set, as Ardour reads it.
+-- ("name=value ..."), ZT_FRAMES, ZT_BLOCK, and ZT_PROBE, the URI of the frame-counting probe that goes
+-- before the plug-in; prints "shown name value" for each value set, as Ardour reads it.
 local function env (name)
   local value = os.getenv (name)
   assert (value, name .. " not set")
@@ -29,6 +30,9 @@ if proc:isnil () then
   os.exit (3)
 end
 track:add_processor_by_index (proc, 0, nil, true)
+local probe = ARDOUR.LuaAPI.new_plugin (Session, env ("ZT_PROBE"), ARDOUR.PluginType.LV2, "")
+assert (not probe:isnil (), "no probe")
+track:add_processor_by_index (probe, 0, nil, true)
 track:panner_shell ():set_bypassed (true)
 
 -- The n-th input control (what set_processor_param counts) for each name.

@@ -14,7 +14,8 @@ Session = load_session (env ("ZT_SESSION"), env ("ZT_NAME"))
 assert (Session, "cannot load the session")
 ARDOUR.LuaAPI.usleep (500000)
 
-local proc = Session:route_by_name ("zt"):nth_plugin (0)
+-- The probe comes first, the plug-in second.
+local proc = Session:route_by_name ("zt"):nth_plugin (1)
 local plugin = proc:to_insert ():plugin (0)
 local which = {}
 for n = 0, 1000 do

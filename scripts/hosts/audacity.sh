@@ -1,8 +1,5 @@
-# Part of scripts/hosts.sh (sourced): Audacity 3.2 under Xvfb, driven through mod-script-pipe. For each
-# setting: import the signal, select all, apply the effect with the values, export as 32-bit float WAV. For
-# state: Audacity keeps an effect's last settings (LV2: the control values; VST2: the plug-in's chunk) in
-# its settings file; after a restart the effect applied with no values must render the same again. Its
-# Debian build has no VST3.
+# Part of scripts/hosts.sh (sourced): Audacity 3.2 under Xvfb, driven through mod-script-pipe: import the
+# signal, select all, apply the effect, export as 32-bit float WAV, compare. Its Debian build has no VST3.
 # shellcheck shell=bash
 
 audacity_config() {
@@ -44,15 +41,37 @@ CFG
 }
 
 audacity_pid=""
+# audacity_dismiss: closes the windows Audacity opens at a start (a welcome, and a list of other packages'
+# plug-ins it could not load); while they are open it answers no command.
+audacity_dismiss() {
+    local window
+    window=$(DISPLAY=:92 xdotool search --onlyvisible --name '^Welcome to Audacity!$' 2>/dev/null | head -1 || true)
+    [ -z "$window" ] || { DISPLAY=:92 xdotool windowfocus --sync "$window"; DISPLAY=:92 xdotool key --window "$window" Escape; }
+    window=$(DISPLAY=:92 xdotool search --onlyvisible --name '^New Plugins$' 2>/dev/null | head -1 || true)
+    [ -z "$window" ] || { DISPLAY=:92 xdotool windowfocus --sync "$window"; DISPLAY=:92 xdotool key --window "$window" Tab Tab space; }
+}
+# audacity_start: Audacity's first start registers the plug-ins it finds and does not survive commands while it
+# searches, so it is started once to register them, ended, and started again; the first command then waits
+# until Audacity is ready to answer.
 audacity_start() {
-    rm -f "/tmp/audacity_script_pipe.to.$(id -u)" "/tmp/audacity_script_pipe.from.$(id -u)"
-    DISPLAY=:92 audacity >>"$work/audacity/audacity.log" 2>&1 &
-    audacity_pid=$!
-    for _ in $(seq 120); do
-        [ -p "/tmp/audacity_script_pipe.from.$(id -u)" ] && return 0
-        sleep 0.5
+    local round
+    for round in register play; do
+        rm -f "/tmp/audacity_script_pipe.to.$(id -u)" "/tmp/audacity_script_pipe.from.$(id -u)"
+        rm -rf "$work/audacity/tmp" && mkdir -p "$work/audacity/tmp"
+        sed -i '/^\[ActiveProjects\]/,/^\[/{/^\[ActiveProjects\]/d;/^[^[]/d}' "$XDG_CONFIG_HOME/audacity/audacity.cfg"
+        DISPLAY=:92 audacity >>"$work/audacity/audacity.log" 2>&1 &
+        audacity_pid=$!
+        for _ in $(seq 240); do
+            sleep 0.5
+            DISPLAY=:92 xdotool search --onlyvisible --name '^Searching for plugins$' >/dev/null 2>&1 && continue
+            DISPLAY=:92 xdotool search --onlyvisible --name '^Audacity$' >/dev/null 2>&1 && break
+        done
+        for _ in 1 2 3 4 5; do sleep 1; audacity_dismiss; done
+        [ "$round" = play ] || { kill "$audacity_pid"; wait "$audacity_pid" 2>/dev/null || true; }
     done
-    return 1
+    [ -p "/tmp/audacity_script_pipe.from.$(id -u)" ] &&
+        timeout 180 python3 "$root/scripts/hosts/audacity-pipe.py" "GetInfo: Type=Commands Format=Brief" \
+            >"$work/audacity/commands.txt"
 }
 audacity_stop() {
     [ -n "$audacity_pid" ] || return 0
@@ -75,6 +94,11 @@ audacity_render() {
 if wanted audacity; then
     audacity_version=$(version audacity)
     xvfb_display 92
+    lv2_path=$LV2_PATH vst_path=$VST_PATH config_saved=$XDG_CONFIG_HOME
+    # Its scripting takes no values for LV2 and VST2 effects (it lists no parameters for them), so only the
+    # defaults are played.
+    cases_saved=("${cases[@]}")
+    cases=(defaults)
     # One Audacity per format, each with a fresh settings folder (it registers every plug-in it finds at its
     # first start; later finds wait for its plug-in manager) and only that format's folder to search: the
     # LV2 and VST2 builds have the same name, which is Audacity's scripting id for both.
@@ -82,24 +106,24 @@ if wanted audacity; then
         config_home="$work/audacity-$format"
         mkdir -p "$config_home/empty"
         if [ "$format" = LV2 ]; then
-            audacity_env=(XDG_CONFIG_HOME="$config_home" LV2_PATH="$HOME/.lv2" VST_PATH="$config_home/empty")
+            audacity_env=(XDG_CONFIG_HOME="$config_home" LV2_PATH="$lv2_path" VST_PATH="$config_home/empty")
             normalised_host=""
         else
-            audacity_env=(XDG_CONFIG_HOME="$config_home" LV2_PATH="$config_home/empty" VST_PATH="$HOME/.vst")
+            audacity_env=(XDG_CONFIG_HOME="$config_home" LV2_PATH="$config_home/empty" VST_PATH="$vst_path")
             normalised_host=yes
         fi
-        XDG_CONFIG_HOME="$config_home" audacity_config
-        if ! env "${audacity_env[@]}" bash -c "$(declare -f audacity_start); work='$work'; audacity_start; echo \$audacity_pid" \
-            >"$work/audacity-$format.pid"; then
+        export "${audacity_env[@]}"
+        audacity_config
+        if ! audacity_start; then
+            audacity_stop
             for plugin in "${plugins[@]}"; do
-                row Audacity "$audacity_version" "$format" "$plugin" "no: its scripting pipe never opened" "—" "—" "—" "—"
+                row Audacity "$audacity_version" "$format" "$plugin" "no: its scripting pipe did not answer" "—" "—" "—" "—"
             done
             continue
         fi
-        audacity_pid=$(tail -1 "$work/audacity-$format.pid")
-        pipe "GetInfo: Type=Commands Format=Brief" >"$work/audacity-$format-commands.txt" || true
+        cp "$work/audacity/commands.txt" "$work/audacity-$format-commands.txt"
         for plugin in "${plugins[@]}"; do
-            effect=$(grep -i "^ *\"[^\"]*\" \"$plugin\"" "$work/audacity-$format-commands.txt" | head -1 | cut -d'"' -f2)
+            effect=$(grep -i "^ *\"[^\"]*\" \"$plugin\"" "$work/audacity-$format-commands.txt" | head -1 | cut -d'"' -f2 || true)
             if [ -z "$effect" ]; then
                 row Audacity "$audacity_version" "$format" "$plugin" "not offered after its first start" "—" "—" "—" "—"
                 continue
@@ -111,10 +135,13 @@ if wanted audacity; then
                 audacity_render "$effect" "$values" "$2"
             }
             cell=$(renders_cell "$plugin" "audacity-$format" 8192 32 audacity_case "$work/signal-lead.wav" 0)
-            row Audacity "$audacity_version" "$format" "$plugin" yes "$cell" "not read" "not tried" "not tried"
+            row Audacity "$audacity_version" "$format" "$plugin" yes "$cell; A and B cannot be set" \
+                "— (its scripting reads no values of these effects)" "not tried" "not tried"
         done
         audacity_stop
     done
     normalised_host=""
+    cases=("${cases_saved[@]}")
+    export LV2_PATH="$lv2_path" VST_PATH="$vst_path" XDG_CONFIG_HOME="$config_saved"
     row Audacity "$audacity_version" VST3 "all three" "not offered: Debian's Audacity is built without VST3" "—" "—" "—" "—"
 fi
