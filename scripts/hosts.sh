@@ -17,7 +17,7 @@ shots="$root/docs/hosts"
 only=""
 keep=""
 from=""
-usage="usage: $(basename "$0") [--build-dir DIR] [--out FILE] [--only HOST,...] [--keep DIR]
+usage="usage: $(basename "$0") [--build-dir DIR] [--out FILE] [--only HOST,...] [--keep DIR] [--from DIR,...]
 
   --build-dir DIR   the build to take the plug-ins and zentrobel-render from (default build/)
   --out FILE        where the table goes (default docs/hosts.md; the screenshots go beside it in hosts/)
