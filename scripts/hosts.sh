@@ -370,7 +370,7 @@ xvfb_display() {
 # shot <display> <window name pattern> <png>: the window as the screen shows it.
 shot() {
     local display=$1 pattern=$2 png=$3 id=""
-    for _ in $(seq 100); do
+    for _ in $(seq 200); do
         id=$(DISPLAY=":$display" xdotool search --onlyvisible --name "$pattern" 2>/dev/null | tail -1) && [ -n "$id" ] && break
         sleep 0.3
     done
@@ -386,7 +386,7 @@ if wanted jalv; then
     jack_wait --wait --timeout 20 >/dev/null 2>&1 || echo "hosts: the JACK server did not start" >&2
     xvfb_display 91
     for plugin in "${plugins[@]}"; do
-        DISPLAY=:91 timeout 60 jalv.gtk3 "${uri[$plugin]}" >"$work/jalv-$plugin.log" 2>&1 &
+        DISPLAY=:91 timeout 120 jalv.gtk3 "${uri[$plugin]}" >"$work/jalv-$plugin.log" 2>&1 &
         jalv_pid=$!
         if shot 91 "$plugin" "$shots/$plugin-jalv.png"; then
             panel="shown inside jalv's window: [picture](hosts/$plugin-jalv.png)"
