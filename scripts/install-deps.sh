@@ -11,6 +11,7 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev
     lv2-dev liblilv-dev lilv-utils sordi xvfb xauth sox clang-format
     jalv jackd2 gstreamer1.0-tools gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-bad
+    ffmpeg
     libsndfile1-dev
     fonts-roboto-unhinted
     clang libclang-rt-14-dev

@@ -41,6 +41,10 @@ const CommandCase kCommandCases[] {
     { "bits_for_ogg",          "tamblor {stereo} {folder}/out.ogg --bits 16", 2, "Ogg Vorbis has no sample size", false },
     { "bad_tail",              "tamblor {stereo} {out} --tail forever", 2, "--tail takes auto, 0 or a length", false },
     { "bad_tempo",             "tamblor {stereo} {out} --tempo 0", 2, "--tempo takes 20 to 999", false },
+    { "block_of_none",         "tamblor {stereo} {out} --block 0", 2, "--block takes a whole number of samples from 1 to 65536, not '0'", false },
+    { "block_too_long",        "lagwell {stereo} {out} --block 65537", 2, "--block takes a whole number of samples from 1 to 65536", false },
+    { "block_in_pieces",       "lagwell {stereo} {out} --block 12.5", 2, "--block takes a whole number of samples", false },
+    { "block_without_size",    "lagwell {stereo} {out} --block", 2, "--block needs a block size in samples", false },
     { "bad_seed",              "brimmel {stereo} {out} --seed -1", 2, "--seed takes a whole number", false },
     { "seed_without_generator","lagwell {stereo} {out} --seed 3", 2, "lagwell has no generator to seed", false },
     { "midi_to_a_deaf_plugin", "tamblor {stereo} {out} --midi {garbage}", 2, "tamblor takes no MIDI", false },
@@ -316,10 +320,14 @@ const RepeatCase kRepeatCases[] {
     { "tamblor", "--set tempolock=on --tempo 90", "--set tempolock=on --tempo 150", false },
     { "tamblor", "--tempo 90", "--tempo 150", true },
     { "lagwell", "--set timetempolock=on --set feedback=50% --tempo 90", "--set timetempolock=on --set feedback=50% --tempo 150", false },
+    // The block size a host plays reaches the plug-in: 512 unless --block says otherwise.
+    { "lagwell", "--set moddepth=60%", "--set moddepth=60% --block 512", true },
+    { "lagwell", "--set moddepth=60% --block 64", "--set moddepth=60% --block 4096", false },
+    { "tamblor", "--set fliptime=0.3s --block 1", "--set fliptime=0.3s --block 10000", true },
 };
 // clang-format on
 
-TEST (RenderRepeatability, SeedAndTempoDecideTheRenderAndNothingElseVaries)
+TEST (RenderRepeatability, SeedTempoAndBlockSizeDecideTheRenderAndNothingElseVaries)
 {
     TestFolder folder;
     writeAudio (folder / "in.wav", noise (2, 48000.0, 48000));

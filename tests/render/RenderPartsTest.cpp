@@ -167,6 +167,37 @@ TEST (RenderMidi, NotesSwitchBrimmelsStepsFromTheirOwnSampleOn)
     EXPECT_EQ (processor->getParameter (brimmel::kOctave), 0.5f) << "notes 61, 64 and 67 lie in octave 0";
 }
 
+/** A host's block size, as --block gives it: the processor is prepared for it and plays nothing else, the
+    last block of the input included (its padding is not written). */
+TEST (RenderBlocks, ProcessorIsPreparedForAndPlaysTheBlockSizeAsked)
+{
+    TestFolder folder;
+    writeAudio (folder / "in.wav", noise (2, 48000.0, 10000));
+    for (const int blockSize : { 1, 37, 4096, kLargestBlockSize })
+    {
+        const auto processor = findPlugin ("lagwell").create();
+        RenderJob job;
+        job.input = folder / "in.wav";
+        job.output = folder / "out.wav";
+        job.tail = { Tail::Mode::none, 0.0 };
+        job.blockSize = blockSize;
+        std::int64_t expectedStart = 0;
+        RenderWatch watch;
+        watch.afterBlock = [&] (zt::FrameProcessor& p, std::int64_t start, int numSamples)
+        {
+            EXPECT_EQ (start, expectedStart) << "blocks of " << blockSize;
+            EXPECT_EQ (numSamples, blockSize);
+            EXPECT_EQ (p.getBlockSize(), blockSize);
+            expectedStart += numSamples;
+        };
+        EXPECT_EQ (renderFile (*processor, job, watch).outputFrames, 10000);
+        // The blocks cover the input; the one that meets its end may be followed by one more.
+        EXPECT_GE (expectedStart, 10000) << "blocks of " << blockSize;
+        EXPECT_LE (expectedStart, 10000 + blockSize) << "blocks of " << blockSize;
+        EXPECT_EQ (readAudio (folder / "out.wav").frames(), 10000);
+    }
+}
+
 //==============================================================================
 /** Renders a second of noise through the plug-in with the tail and settings given. */
 RenderResult renderNoise (const char* plugin, Tail tail, std::initializer_list<const char*> settings,

@@ -80,6 +80,16 @@ Options parseOptions (const std::vector<std::string>& arguments)
                 throw RenderError { "--bits takes 16 or 24 (float is the default), not '" + text + "'" };
             options.format.bits = std::stoi (text);
         }
+        else if (arg == "--block")
+        {
+            const auto text = value ("a block size in samples");
+            const auto samples = parseNumber (text);
+            if (!samples || *samples < 1.0 || *samples > kLargestBlockSize ||
+                *samples != std::floor (*samples))
+                throw RenderError { "--block takes a whole number of samples from 1 to " +
+                                    std::to_string (kLargestBlockSize) + ", not '" + text + "'" };
+            options.blockSize = static_cast<int> (*samples);
+        }
         else if (arg.size() > 1 && arg[0] == '-')
             throw RenderError { "unknown option '" + arg + "'" };
         else if (!options.plugin && !options.demo)
@@ -112,6 +122,8 @@ Ogg Vorbis and AIFF (the output's type follows its name); mono or stereo as the 
   --tail auto|T|0      after the input: until the output stays below -90 dBFS for 1 s (auto, the
                        default, bounded by the plug-in's tail), a fixed length T (3s, 500ms), or none
   --bits 16|24         integer samples with dither; float samples are the default (FLAC: 24 bits)
+  --block N            play the plug-in in blocks of N samples (1 to 65536, default 512), as a host
+                       with that block size does; blocks are cut shorter where a MIDI message falls
   --out-dir D          write each input to D under its own name (D is created; inputs of a type
                        the renderer does not write, such as .mp3, become .wav)
   --list               show every parameter (name, range and units, default, value) and the

@@ -23,6 +23,7 @@ struct Options
     std::optional<std::uint32_t> seed;
     Tail tail;
     SampleFormat format;
+    int blockSize = kDefaultBlockSize;
     bool quiet = false;
     bool list = false;
     bool demo = false;

@@ -110,8 +110,12 @@ RenderResult renderFile (zt::FrameProcessor& processor, const RenderJob& job, co
     if (job.tempo)
         playHead.emplace (*job.tempo, sampleRate);
     processor.setPlayHead (playHead ? &*playHead : nullptr);
-    processor.setRateAndBufferSizeDetails (sampleRate, kBlockSize);
-    processor.prepareToPlay (sampleRate, kBlockSize);
+    const auto blockSize = job.blockSize;
+    if (blockSize < 1 || blockSize > kLargestBlockSize)
+        throw RenderError { "blocks of " + std::to_string (blockSize) + " samples: the renderer takes 1 to " +
+                            std::to_string (kLargestBlockSize) };
+    processor.setRateAndBufferSizeDetails (sampleRate, blockSize);
+    processor.prepareToPlay (sampleRate, blockSize);
 
     std::int64_t tailFrames = 0;
     if (job.tail.mode == Tail::Mode::fixed)
@@ -122,8 +126,8 @@ RenderResult renderFile (zt::FrameProcessor& processor, const RenderJob& job, co
     const auto threshold = static_cast<float> (juce::Decibels::decibelsToGain (kAutoTailThresholdDecibels));
 
     OutputFile output (job.output, outs, sampleRate, job.format);
-    juce::AudioBuffer<float> buffer (std::max (ins, outs), kBlockSize);
-    std::vector<float> interleaved (static_cast<size_t> (kBlockSize * std::max (ins, outs)));
+    juce::AudioBuffer<float> buffer (std::max (ins, outs), blockSize);
+    std::vector<float> interleaved (static_cast<size_t> (blockSize * std::max (ins, outs)));
     juce::MidiBuffer midi;
     size_t nextMessage = 0;
 
@@ -141,7 +145,7 @@ RenderResult renderFile (zt::FrameProcessor& processor, const RenderJob& job, co
         midi.clear();
         for (; nextMessage < messages.size() && messages[nextMessage].sample <= position; ++nextMessage)
             midi.addEvent (messages[nextMessage].message, 0);
-        auto length = static_cast<std::int64_t> (kBlockSize);
+        auto length = static_cast<std::int64_t> (blockSize);
         if (nextMessage < messages.size())
             length = std::min (length, messages[nextMessage].sample - position);
 

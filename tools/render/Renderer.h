@@ -36,8 +36,12 @@ inline constexpr double kAutoTailQuietSeconds = 1.0;
 /** The automatic tail's bound when a processor reports an endless tail (or a length that is not one). */
 inline constexpr double kAutoTailCapSeconds = 30.0;
 
-/** The processor runs in blocks of this many samples, cut shorter where a MIDI message falls. */
-inline constexpr int kBlockSize = 512;
+/** The processor runs in blocks of this many samples unless --block says otherwise, cut shorter where a
+    MIDI message falls. */
+inline constexpr int kDefaultBlockSize = 512;
+
+/** The longest block --block takes: above any host's. */
+inline constexpr int kLargestBlockSize = 65536;
 
 /** One file through one processor. */
 struct RenderJob
@@ -48,6 +52,7 @@ struct RenderJob
     Tail tail;
     std::optional<double> tempo; // beats per minute for the play head; without it the processor has none
     std::optional<std::string> midiFile;
+    int blockSize = kDefaultBlockSize; // the largest block; a host's block size, to match what it plays
 };
 
 struct RenderResult

@@ -85,6 +85,7 @@ std::vector<RenderJob> plannedJobs (const Options& options)
         job.tail = options.tail;
         job.tempo = options.tempo;
         job.midiFile = options.midiFile;
+        job.blockSize = options.blockSize;
         jobs.push_back (job);
     }
     return jobs;
