@@ -13,6 +13,8 @@
 #include <lv2/ui/ui.h>
 #include <lv2/urid/urid.h>
 
+#include "UriMap.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -63,25 +65,7 @@ const PluginRow kPlugins[] = {
 
 constexpr double kRate = 48000.0;
 
-/** The host's URI map: one number per URI, from 1 on. */
-class UriMap
-{
-public:
-    LV2_URID operator() (const char* uri)
-    {
-        for (size_t i = 0; i < uris.size(); ++i)
-            if (uris[i] == uri)
-                return static_cast<LV2_URID> (i + 1);
-        uris.emplace_back (uri);
-        return static_cast<LV2_URID> (uris.size());
-    }
-
-    LV2_URID_Map feature { this, [] (LV2_URID_Map_Handle h, const char* uri)
-                           { return (*static_cast<UriMap*> (h)) (uri); } };
-
-private:
-    std::vector<std::string> uris;
-};
+using zt::test::UriMap;
 
 UriMap uriMap;
 

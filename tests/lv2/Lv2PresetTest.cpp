@@ -14,6 +14,8 @@
 #include <lv2/state/state.h>
 #include <lv2/urid/urid.h>
 
+#include "UriMap.h"
+
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -57,26 +59,7 @@ const PluginRow kPlugins[] = {
 
 constexpr std::uint32_t kBlock = 256;
 
-/** The host's URI map: one number per URI, from 1 on. */
-class UriMap
-{
-public:
-    LV2_URID operator() (const char* uri)
-    {
-        for (size_t i = 0; i < uris.size(); ++i)
-            if (uris[i] == uri)
-                return static_cast<LV2_URID> (i + 1);
-        uris.emplace_back (uri);
-        return static_cast<LV2_URID> (uris.size());
-    }
-
-    LV2_URID_Map feature { this, [] (LV2_URID_Map_Handle h, const char* uri)
-                           { return (*static_cast<UriMap*> (h)) (uri); } };
-    LV2_Feature mapFeature { LV2_URID__map, &feature };
-
-private:
-    std::vector<std::string> uris;
-};
+using zt::test::UriMap;
 
 /** What the bank says a parameter holds under a preset, in the ports' units: the panel's value through the
     parameter's own mapping to the stored value and back, or the default. */
