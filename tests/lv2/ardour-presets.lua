@@ -1,13 +1,18 @@
 -- Not part of CI: Ardour's headless Lua host (Debian's ardour, 7.3) on its dummy backend. Adds each plug-in
 -- to a track of a new session, finds each factory preset by its label in Ardour's preset list, loads it and
 -- prints the first three controls as Ardour then shows them.
---   LV2_PATH=/usr/lib/lv2:<bundle parent folders> ardour7-lua tests/lv2/ardour-presets.lua
--- (remove /tmp/ardp between runs)
+--   ZT_SESSION="$(mktemp -d)/s" LV2_PATH=/usr/lib/lv2:<bundle parent folders> ardour7-lua tests/lv2/ardour-presets.lua
+-- ZT_SESSION names a folder that does not exist yet; the session is made there, so no run meets another's.
 AudioEngine:set_backend ("None (Dummy)", "", "")
 AudioEngine:set_sample_rate (48000)
 AudioEngine:set_buffer_size (256)
 AudioEngine:start (false)
-Session = create_session ("/tmp/ardp/s", "s", 48000)
+local folder = os.getenv ("ZT_SESSION")
+if not folder or folder == "" then
+  print ("ardour-presets.lua: set ZT_SESSION to a new folder for the session")
+  os.exit (2)
+end
+Session = create_session (folder, "s", 48000)
 local banks = {
   tamblor = { "Default", "Backwards beat", "Reversed bar", "Stutter", "Tight cuts", "Reverse wash" },
   lagwell = { "Default", "Slapback", "Dotted eighth", "Tempo eighths", "Chorus", "Flanger", "Dub echo", "Tape warble", "Swoop", "Freeze pad" },
