@@ -14,6 +14,7 @@
 #include <lv2/state/state.h>
 #include <lv2/urid/urid.h>
 
+#include "tests/support/ChunkAttributes.h"
 #include "UriMap.h"
 
 #include <gtest/gtest.h>
@@ -191,16 +192,7 @@ private:
     LV2_Atom_Sequence events {};
 };
 
-/** The attributes of the state document in a chunk, by name. */
-std::map<std::string, std::string> attributesOf (const std::string& chunk)
-{
-    static const std::regex attribute { R"re(([A-Za-z0-9]+)="([^"]*)")re" };
-    std::map<std::string, std::string> found;
-    for (auto it = std::sregex_iterator (chunk.begin(), chunk.end(), attribute); it != std::sregex_iterator();
-         ++it)
-        found[(*it)[1].str()] = (*it)[2].str();
-    return found;
-}
+using zt::test::attributesOf;
 
 class Lv2Presets : public testing::TestWithParam<PluginRow>
 {

@@ -2,6 +2,7 @@
 // (as the panel would store them) and its name in the state the renderer then saves; --list shows the bank.
 
 #include "RenderTestSupport.h"
+#include "tests/support/ChunkAttributes.h"
 
 #include "tools/render/Plugins.h"
 
@@ -15,16 +16,7 @@ namespace render::test
 {
 namespace
 {
-/** The attributes of the state document in a chunk, by name. */
-std::map<std::string, std::string> attributesOf (const std::string& chunk)
-{
-    static const std::regex attribute { R"re(([A-Za-z0-9]+)="([^"]*)")re" };
-    std::map<std::string, std::string> found;
-    for (auto it = std::sregex_iterator (chunk.begin(), chunk.end(), attribute); it != std::sregex_iterator();
-         ++it)
-        found[(*it)[1].str()] = (*it)[2].str();
-    return found;
-}
+using zt::test::attributesOf;
 
 std::string quotedName (const char* name)
 {
