@@ -116,7 +116,7 @@ renderer="$build_dir/tools/render/zentrobel-render"
 work=$(mktemp -d)
 cleanup() {
     local pids
-    [ -z "${audacity_pid:-}" ] || kill "$audacity_pid" 2>/dev/null || true
+    [ ! -f "$work/audacity/pid" ] || kill "$(cat "$work/audacity/pid")" 2>/dev/null || true
     pids=$(jobs -p)
     [ -z "$pids" ] || kill $pids 2>/dev/null || true
     if [ -n "$keep" ]; then
@@ -224,6 +224,17 @@ largest = max(abs(h[i] - r[i]) for i in bad)
 where = " (only the first block)" if last < start + block else ""
 print(f"differs: {len(bad)} samples, frames {first}-{last}{where}, up to {largest:.3g}")
 EOF
+}
+
+# same_values <wanted> <log>: every "shown" line of the log agrees with the value set (to 1e-4 of it).
+same_values() {
+    local wanted=$1 log=$2 setting shown
+    for setting in $wanted; do
+        shown=$(awk -v n="${setting%%=*}" '$1 == "shown" && $2 == n { print $3 }' "$log" | tail -1)
+        awk -v a="${setting#*=}" -v b="$shown" 'BEGIN { d = a - b; if (d < 0) d = -d; exit !(b != "" && d <= 1e-4 * (a < 0 ? -a : a) + 1e-6) }' ||
+            { echo "$setting shown as ${shown:-nothing}"; return 1; }
+    done
+    return 0
 }
 
 results="$work/results.tsv"

@@ -2,7 +2,8 @@
 # (a stereo track, the plug-in before the fader, a recording as long as the signal, whose files then get
 # the signal's samples), ardour7-export renders it in blocks of 1024 after loading it — so every render is
 # of the state Ardour saved —, and a second load saves the session again from the restored plug-in and
-# renders again: both renders must equal the renderer's.
+# renders again: both renders must equal the renderer's. Ardour's window then opens each A session under
+# Xvfb for a picture of the panel in Ardour's own plug-in window.
 # shellcheck shell=bash
 
 ardour_block=1024
@@ -28,17 +29,6 @@ ardour_export() {
     return 1
 }
 
-# same_values <wanted> <log>: every "shown" line of the log agrees with the value set (to 1e-4 of it).
-same_values() {
-    local wanted=$1 log=$2 setting shown
-    for setting in $wanted; do
-        shown=$(awk -v n="${setting%%=*}" '$1 == "shown" && $2 == n { print $3 }' "$log" | tail -1)
-        awk -v a="${setting#*=}" -v b="$shown" 'BEGIN { d = a - b; if (d < 0) d = -d; exit !(b != "" && d <= 1e-4 * (a < 0 ? -a : a) + 1e-6) }' ||
-            { echo "$setting shown as ${shown:-nothing}"; return 1; }
-    done
-    return 0
-}
-
 # ardour_verdict <export> <plugin> <case> <input>: the export against the renderer's output of the input after
 # as much silence as the probe saw before the signal.
 ardour_verdict() {
@@ -51,8 +41,79 @@ ardour_verdict() {
         $ardour_block 32 $lead "$preroll"
 }
 
+# ardour_panel <session> <title pattern> <png>: the session in Ardour's window under Xvfb, on a JACK server of
+# its own, with the plug-in's window marked open as Ardour keeps it in a session (it opens such windows
+# again when it loads one), and a picture of that window. Ardour's window wants an engine it can start by
+# itself: its settings name JACK, already running, and its first-run dialogs are marked as seen.
+ardour_panel() {
+    local session=$1 pattern=$2 png=$3 copy="$work/ardour/panel" ardour_pid jack_pid id="" window shown=""
+    rm -rf "$copy" && cp -R "$session" "$copy"
+    python3 - "$copy/zt.ardour" "$probe_uri" <<'EOF'
+import sys
+import xml.etree.ElementTree as ET
+path, probe = sys.argv[1], sys.argv[2]
+tree = ET.parse(path)
+session = tree.getroot()
+route = next(r for r in session.iter("Route") if r.get("name") == "zt")
+plugin = next(p for p in route.iter("Processor")
+              if p.get("type") in ("lv2", "vst3", "lxvst") and p.get("unique-id") != probe)
+extra = session.find("Extra")
+extra = ET.SubElement(session, "Extra") if extra is None else extra
+ui = extra.find("UI")
+ui = ET.SubElement(extra, "UI") if ui is None else ui
+ET.SubElement(ui, "Window", {"name": f"P-{route.get('id')}-{plugin.get('id')}", "visible": "1", "x-off": "20",
+                             "y-off": "20", "x-size": "-1", "y-size": "-1", "custom-ui": "1"})
+tree.write(path, encoding="UTF-8", xml_declaration=True)
+EOF
+    mkdir -p "$XDG_CONFIG_HOME/ardour7"
+    touch "$XDG_CONFIG_HOME/ardour7/.a7"
+    cat >"$XDG_CONFIG_HOME/ardour7/config" <<'XML'
+<?xml version="1.0" encoding="UTF-8"?>
+<Ardour>
+  <Config/>
+  <Extra>
+    <AudioMIDISetup>
+      <EngineStates>
+        <State backend="JACK" driver="" device="" input-device="" output-device="" sample-rate="48000" buffer-size="1024" n-periods="2" input-latency="0" output-latency="0" lm-input="" lm-output="" active="1" use-buffered-io="0" midi-option="" lru="1">
+          <MIDIDevices/>
+        </State>
+      </EngineStates>
+    </AudioMIDISetup>
+  </Extra>
+</Ardour>
+XML
+    JACK_DEFAULT_SERVER="zthosts-ardour-$$" jackd --no-realtime -d dummy -r 48000 -p $ardour_block >>"$work/ardour/panel-jackd.log" 2>&1 &
+    jack_pid=$!
+    JACK_DEFAULT_SERVER="zthosts-ardour-$$" jack_wait --wait --timeout 20 >/dev/null 2>&1 || true
+    JACK_DEFAULT_SERVER="zthosts-ardour-$$" DISPLAY=:93 timeout 180 ardour "$copy/zt.ardour" >>"$work/ardour/panel-ardour.log" 2>&1 &
+    ardour_pid=$!
+    for _ in $(seq 120); do
+        sleep 0.5
+        id=$(DISPLAY=:93 xdotool search --onlyvisible --name "$pattern" 2>/dev/null | tail -1 || true)
+        [ -z "$id" ] || break
+        # A session made without a window says once, in a window with no name, that its audio device
+        # changed; its OK has the focus.
+        for window in $(DISPLAY=:93 xdotool search --onlyvisible --class . 2>/dev/null || true); do
+            [ -z "$(DISPLAY=:93 xdotool getwindowname "$window" 2>/dev/null)" ] || continue
+            DISPLAY=:93 xdotool windowfocus --sync "$window" key Return 2>/dev/null || true
+        done
+    done
+    if [ -n "$id" ]; then
+        sleep 3
+        mkdir -p "$(dirname "$png")"
+        DISPLAY=:93 import -window "$id" "$png" && shown=yes
+    fi
+    pkill -f "^/usr/lib/ardour7/ardour-.* $copy/zt.ardour" 2>/dev/null || true
+    kill "$ardour_pid" 2>/dev/null || true
+    wait "$ardour_pid" 2>/dev/null || true
+    kill "$jack_pid" 2>/dev/null || true
+    wait "$jack_pid" 2>/dev/null || true
+    [ -n "$shown" ]
+}
+
 if wanted ardour; then
     ardour_version=$(version ardour)
+    xvfb_display 93
     mkdir -p "$HOME/.lv2/zt-hosts-probe.lv2" "$work/ardour"
     cp "$root/scripts/hosts/probe.lv2/manifest.ttl" "$HOME/.lv2/zt-hosts-probe.lv2/"
     cc -O2 -shared -fPIC -o "$HOME/.lv2/zt-hosts-probe.lv2/probe.so" "$root/scripts/hosts/probe.lv2/probe.c"
@@ -131,13 +192,20 @@ print(next(i for i, v in enumerate(s) if v != 0.0) // 2)" "$work/signal.wav")
             done
             normalised_host=""
             if [ "$loads" != yes ]; then
-                row "Ardour (headless)" "$ardour_version" "$label" "$plugin" "$loads" "—" "—" "—" "not photographed (see the notes)"
+                row "Ardour" "$ardour_version" "$label" "$plugin" "$loads" "—" "—" "—" "—"
                 continue
             fi
             [ -z "$renders_all" ] || cell="identical (defaults, A, B; blocks of $ardour_block, after a save and load)"
-            row "Ardour (headless)" "$ardour_version" "$label" "$plugin" yes "$cell" \
+            if ardour_panel "$work/ardour/$format-$plugin-A" "^zt: $plugin " "$shots/$plugin-ardour-$label.png"; then
+                panel="shown inside Ardour's plug-in window, with A's values: [picture](hosts/$plugin-ardour-$label.png)"
+            else
+                panel="no window: $( (grep -a -i error "$work/ardour/panel-ardour.log" || echo "none in 60 s") | tail -1 |
+                    tr '\t|' '  ' | cut -c1-100)"
+            fi
+            echo "  ardour $label $plugin panel: $panel" >&2
+            row "Ardour" "$ardour_version" "$label" "$plugin" yes "$cell" \
                 "${values_cell:-every value as set, before and after a reload}" \
-                "${state_cell:-saved, loaded, saved again: the same values and the same render}" "not photographed (see the notes)"
+                "${state_cell:-saved, loaded, saved again: the same values and the same render}" "$panel"
         done
     done
 fi
