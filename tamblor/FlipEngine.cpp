@@ -154,12 +154,19 @@ void FlipEngine::process (const zt::AudioBlock& io, Store store, const zt::HostT
 
     if (numSamples > 0)
     {
-        const auto n = static_cast<float> (numSamples);
-        const float flipTimeStep = (targets.flipTime - previous.flipTime) / n;
-        const float overlapStep = (targets.overlap - previous.overlap) / n;
-        const float inGainStep = (targets.inGain - previous.inGain) / n;
-        const float outGainStep = (targets.outGain - previous.outGain) / n;
+        // A ramp never sets out from a value that is not finite, or its whole block would be NaN: after a
+        // block of such targets the engine may not play again until the host has set valid ones (while the
+        // host bypasses it, say), and then it starts at them.
         FlipTargets ramp = previous;
+        for (auto field :
+             { &FlipTargets::flipTime, &FlipTargets::overlap, &FlipTargets::inGain, &FlipTargets::outGain })
+            if (!std::isfinite (ramp.*field))
+                ramp.*field = targets.*field;
+        const auto n = static_cast<float> (numSamples);
+        const float flipTimeStep = (targets.flipTime - ramp.flipTime) / n;
+        const float overlapStep = (targets.overlap - ramp.overlap) / n;
+        const float inGainStep = (targets.inGain - ramp.inGain) / n;
+        const float outGainStep = (targets.outGain - ramp.outGain) / n;
 
         // The powers of ten are recomputed only when their inputs move; a NaN input never matches.
         float cachedInGain = kNotCached;

@@ -527,6 +527,28 @@ INSTANTIATE_TEST_SUITE_P (
         BadSettingsCase { "HugeTempo", {}, kRate, 1.0f, 1e300, true }),
     caseName<BadSettingsCase>);
 
+TEST (FlipEngine, TheFirstBlockWithValidSettingsAfterNonFiniteOnesIsFinite)
+{
+    // A host may stop playing the plug-in right after it sent garbage (its bypass) and set valid values
+    // before it plays it again: that first block ramps from the new values, not out of a NaN.
+    for (const FlipTargets bad :
+         { FlipTargets { kNan, 0.15f, 0.5f, 0.5f }, FlipTargets { 0.5f, kInf, 0.5f, 0.5f },
+           FlipTargets { 0.5f, 0.15f, kNan, 0.5f }, FlipTargets { 0.5f, 0.15f, 0.5f, kNan },
+           FlipTargets { 0.5f, 0.15f, 0.5f, -kInf } })
+    {
+        Rig rig (bad);
+        Channels warmUp = probeChannels (2, 3 * 4096);
+        rig.runBlocks (warmUp, 2, 4096);
+        rig.targets = { 0.3f, 0.2f, 0.5f, 0.6f };
+        Channels first = probeChannels (2, 512);
+        rig.runBlocks (first, 2, 512);
+        for (const auto& channel : first)
+            EXPECT_TRUE (
+                std::all_of (channel.begin(), channel.end(), [] (float y) { return std::isfinite (y); }))
+                << bad.flipTime << " " << bad.overlap << " " << bad.inGain << " " << bad.outGain;
+    }
+}
+
 // ---------------------------------------------------------------------------------------------------------
 
 /** What two engines fed the same signal show once one of them records a huge value after a flip. */
