@@ -102,7 +102,9 @@ stop_jack()
 }
 trap stop_jack EXIT
 export JACK_DEFAULT_SERVER="$server" JACK_NO_AUDIO_RESERVATION=1
-jackd --no-realtime -n "$server" -d dummy -r 48000 -p 512 >"$work/jackd.log" 2>&1 &
+# Ten seconds before a client that misses a cycle's deadline is dropped (the default is half a second): a
+# busy machine is not a fault of the app's.
+jackd --no-realtime -t 10000 -n "$server" -d dummy -r 48000 -p 512 >"$work/jackd.log" 2>&1 &
 jackd_pid=$!
 # The app looks for a server once, when it starts: wait for the server's own ports first.
 for _ in $(seq 1 40); do

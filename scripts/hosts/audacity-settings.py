@@ -1,18 +1,15 @@
-"""Reads and writes the settings Audacity keeps for an effect between starts (its pluginsettings.cfg, the
-effect's CurrentSettings, which it loads when it starts and uses when a script applies the effect without
-values); for scripts/hosts.sh.
+"""Writes user presets into the settings Audacity keeps for its effects (pluginsettings.cfg), as a user
+saves one in an effect's window; for scripts/hosts.sh.
 
-usage: audacity-settings.py CFG LV2|VST PLUGIN set "name=value ..."   LV2: the values in the port's units
-       audacity-settings.py CFG VST PLUGIN set-chunk FILE               VST: the plug-in's own state
-       audacity-settings.py CFG LV2|VST PLUGIN get                      prints "shown name value" lines
+usage: audacity-settings.py CFG LV2 PLUGIN preset NAME "name=value ..."   the controls by symbol, in their units
+       audacity-settings.py CFG VST PLUGIN preset NAME FILE                the plug-in's own saved state
 
-LV2 settings are every control by symbol; a VST2 effect's are the plug-in's chunk, whose values it prints
-normalised, as VST hosts set them.
+An LV2 preset holds every control (those not given at their defaults); a VST2 preset the plug-in's chunk.
+Audacity writes each effect's settings at its first start; the presets go in beside them.
 """
 import base64
 import re
 import sys
-import xml.etree.ElementTree as ET
 
 
 def fail(message):
@@ -64,49 +61,30 @@ def parameters(text):
     return re.findall(r'([^\s=]+)="([^"]*)"', text or "")
 
 
-def chunk_values(encoded):
-    data = base64.b64decode(encoded)
-    if data[:4] != b"VC2!":
-        fail("the chunk is not the plug-in's state")
-    size = int.from_bytes(data[4:8], "little")
-    root = ET.fromstring(data[8:8 + size].rstrip(b"\0").decode("utf-8"))
-    return [(key, value) for key, value in root.attrib.items() if key not in ("pluginVersion", "presetName")]
-
-
 def main():
     if len(sys.argv) < 5 or sys.argv[2] not in ("LV2", "VST"):
         fail(__doc__.strip().split("\n\n")[1])
     path, family, plugin, command = sys.argv[1:5]
     sections = read_sections(path)
-    current = find(sections, family, plugin, "/private/CurrentSettings")
-    header, lines = sections[current]
-    if command == "get":
-        if family == "LV2":
-            values = parameters(value_of(lines, "Parameters"))
-        else:
-            values = chunk_values(value_of(lines, "Chunk") or fail("no chunk in the settings"))
-        for key, value in values:
-            print(f"shown {key} {value}")
-        return
-    if command == "set" and family == "LV2" and len(sys.argv) == 6:
-        defaults = value_of(sections[find(sections, family, plugin, "/private/FactoryDefaults")][1], "Parameters")
-        wanted = dict(setting.split("=", 1) for setting in sys.argv[5].split())
-        known = dict(parameters(defaults))
-        for key in wanted:
+    if command != "preset" or len(sys.argv) != 7:
+        fail(f"unknown command '{' '.join(sys.argv[4:])}'")
+    name, given = sys.argv[5], sys.argv[6]
+    defaults = sections[find(sections, family, plugin, "/private/FactoryDefaults")]
+    if family == "LV2":
+        known = dict(parameters(value_of(defaults[1], "Parameters")))
+        for setting in given.split():
+            key, value = setting.split("=", 1)
             if key not in known:
                 fail(f"{plugin} has no control {key}")
-        known.update(wanted)
-        line = "Parameters=" + " ".join(f'{key}="{value}"' for key, value in sorted(known.items()))
-        lines = [entry for entry in lines if not entry.startswith("Parameters=")]
-        lines.insert(0, line)
-    elif command == "set-chunk" and family == "VST" and len(sys.argv) == 6:
-        with open(sys.argv[5], "rb") as f:
-            chunk = base64.b64encode(f.read()).decode("ascii")
-        lines = [entry for entry in lines if not entry.startswith("Chunk=")]
-        lines.insert(0, "Chunk=" + chunk)
+            known[key] = value
+        lines = ["Parameters=" + " ".join(f'{key}="{value}"' for key, value in sorted(known.items()))]
     else:
-        fail(f"unknown command '{command}' for {family}")
-    sections[current] = (header, lines)
+        with open(given, "rb") as f:
+            lines = ["Chunk=" + base64.b64encode(f.read()).decode("ascii")]
+        lines += [line for line in defaults[1] if line.split("=")[0] in ("UniqueID", "Version", "Elements")]
+    header = defaults[0].replace("/private/FactoryDefaults]", f"/private/UserPresets/{name}]")
+    sections = [section for section in sections if section[0] != header]
+    sections.append((header, lines + [""]))
     text = []
     for section_header, section_lines in sections:
         text += ([section_header] if section_header is not None else []) + section_lines

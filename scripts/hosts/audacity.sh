@@ -1,7 +1,7 @@
 # Part of scripts/hosts.sh (sourced): Audacity 3.2 under Xvfb, driven through mod-script-pipe: import the
 # signal, select all, apply the effect, export as 32-bit float WAV, compare. Its scripting passes no values
-# to LV2 and VST2 effects, so each case goes in as the settings Audacity keeps for the effect between starts,
-# and Audacity is started again to play it. Its Debian build has no VST3.
+# to LV2 and VST2 effects, so each case is one of Audacity's user presets of the effect, written into its
+# settings between its first and second start. Its Debian build has no VST3.
 # shellcheck shell=bash
 
 audacity_config() {
@@ -91,25 +91,25 @@ audacity_stop() {
 }
 pipe() { timeout 300 python3 "$root/scripts/hosts/audacity-pipe.py" "$@"; }
 
-# audacity_render <effect id> <output>: the signal through the effect with the settings Audacity holds for
-# it, exported as 32-bit float.
+# audacity_render <effect id> <preset> <output>: the signal through the effect with one of Audacity's user
+# presets, exported as 32-bit float.
 audacity_render() {
     pipe "SelectAll:" "RemoveTracks:" "Import2: Filename=\"$work/signal-lead.wav\"" "SelectAll:" \
-        "$1:" "Export2: Filename=\"$2\" NumChannels=2"
+        "$1: Use_Preset=\"User Preset:$2\"" "Export2: Filename=\"$3\" NumChannels=2"
 }
 
-# audacity_settings <format> <plugin> <case>: the case's values as the effect's settings that Audacity keeps
-# between starts (its scripting passes no values to LV2 and VST2 effects, but the next start loads these).
-# LV2: every control by symbol; VST2: the plug-in's own state, as the renderer saves it.
-audacity_settings() {
+# audacity_preset <family> <plugin> <case>: the case's values as one of Audacity's user presets of the effect,
+# named after the case, as a user saves one in the effect's window (its scripting passes no values to LV2 and
+# VST2 effects). LV2: every control by symbol; VST2: the plug-in's own state, as the renderer saves it.
+audacity_preset() {
     local cfg="$XDG_CONFIG_HOME/audacity/pluginsettings.cfg" chunk sets=() setting
     if [ "$1" = LV2 ]; then
-        python3 "$root/scripts/hosts/audacity-settings.py" "$cfg" LV2 "$2" set "$(case_settings "$2" "$3")"
+        python3 "$root/scripts/hosts/audacity-settings.py" "$cfg" LV2 "$2" preset "$3" "$(case_settings "$2" "$3")"
     else
         chunk="$work/audacity/$2-$3.state"
         for setting in $(case_settings "$2" "$3"); do sets+=(--set "$setting"); done
         "$renderer" "$2" --save-preset "$chunk" "${sets[@]+"${sets[@]}"}" >/dev/null
-        python3 "$root/scripts/hosts/audacity-settings.py" "$cfg" VST "$2" set-chunk "$chunk"
+        python3 "$root/scripts/hosts/audacity-settings.py" "$cfg" VST "$2" preset "$3" "$chunk"
     fi
 }
 
@@ -123,8 +123,6 @@ if wanted audacity; then
     for format in LV2 VST2; do
         config_home="$work/audacity-$format"
         mkdir -p "$config_home/empty"
-        # The VST2 state holds the values as the renderer set them, so its renders compare with the
-        # renderer's of the same values, not of their normalised form.
         family=VST
         if [ "$format" = LV2 ]; then
             audacity_env=(XDG_CONFIG_HOME="$config_home" LV2_PATH="$lv2_path" VST_PATH="$config_home/empty")
@@ -134,7 +132,16 @@ if wanted audacity; then
         fi
         export "${audacity_env[@]}"
         audacity_config
-        if ! audacity_start; then
+        # Its first start writes each effect's settings; the presets go in beside them before the next.
+        started=""
+        if audacity_start; then
+            audacity_stop
+            for plugin in "${plugins[@]}"; do
+                for case in "${cases[@]}"; do audacity_preset "$family" "$plugin" "$case"; done
+            done
+            audacity_launch && started=yes
+        fi
+        if [ -z "$started" ]; then
             audacity_stop
             for plugin in "${plugins[@]}"; do
                 row Audacity "$audacity_version" "$format" "$plugin" "no: its scripting pipe did not answer" "—" "—" "—" "—"
@@ -148,35 +155,36 @@ if wanted audacity; then
                 row Audacity "$audacity_version" "$format" "$plugin" "not offered after its first start" "—" "—" "—" "—"
                 continue
             fi
-            # Each case: end Audacity, give the effect the case's settings, start it again, apply, export.
-            audacity_case() {
-                audacity_stop
-                audacity_settings "$family" "$plugin" "$1" || return 1
-                audacity_launch || { echo "Audacity did not start again"; return 1; }
-                audacity_render "$effect" "$2"
-            }
+            audacity_case() { audacity_render "$effect" "$1" "$2"; }
             cell=$(renders_cell "$plugin" "audacity-$format" 8192 32 audacity_case "$work/signal-lead.wav" 0)
-            # The state: Audacity ends and writes the settings it holds for the effect (for VST2 the
-            # plug-in's own state, which it asks the plug-in for); they must hold the last case's values,
-            # and a new start must render that case again identically.
+            # A case that did not render as set but as the defaults did: the preset never reached the plug-in.
+            defaults_ref=$(reference "$plugin" "" 8192 "$work/signal-lead.wav")
+            as_defaults=""
+            for case in "${cases[@]}"; do
+                [ "$case" != defaults ] || continue
+                [ "$(compare "$work/out/audacity-$format-$plugin-$case.wav" "$defaults_ref" 8192 32 0)" != identical ] ||
+                    as_defaults+="${as_defaults:+ and }$case"
+            done
+            [ -z "$as_defaults" ] ||
+                cell+="; $as_defaults played exactly as the defaults: its user presets do not reach the plug-in"
+            # The state: its user presets stay in its settings; after a new start the last case plays again.
             last=${cases[${#cases[@]} - 1]}
-            wanted_values=$(case_settings "$plugin" "$last")
-            [ "$format" = LV2 ] || wanted_values=$(vst_settings "$plugin" "$last")
             audacity_stop
-            kept="$work/audacity/$format-$plugin-kept.log"
-            python3 "$root/scripts/hosts/audacity-settings.py" "$XDG_CONFIG_HOME/audacity/pluginsettings.cfg" \
-                "$family" "$plugin" get >"$kept" 2>&1 || true
-            values="every value as set, in the settings it keeps for the effect (it shows none through its scripting)"
-            why=$(same_values "$wanted_values" "$kept") || values="$last: $why"
-            state="not played again: Audacity did not start again"
             again="$work/out/audacity-$format-$plugin-$last-again.wav"
-            if audacity_launch && audacity_render "$effect" "$again" >"$again.log" 2>&1; then
+            if ! audacity_launch; then
+                state="not played again: Audacity did not start again"
+            elif [ -n "$as_defaults" ]; then
+                state="— (its user presets do not reach the plug-in)"
+            elif ! audacity_render "$effect" "$last" "$again" >"$again.log" 2>&1; then
+                state="not played again: $(tail -1 "$again.log" | tr '\t|' '  ' | cut -c1-100)"
+            else
                 state=$(compare "$again" "$(reference "$plugin" "$(render_values "$plugin" "$last")" 8192 \
                     "$work/signal-lead.wav")" 8192 32 0)
+                [ "$state" != identical ] ||
+                    state="its user presets kept, Audacity started again, $last played again: the same render"
             fi
             echo "  audacity $format $plugin state: $state" >&2
-            [ "$state" != identical ] ||
-                state="kept its settings for the effect, started again: the same values and the same render ($last)"
+            values="— (its scripting shows no values of these effects)"
             row Audacity "$audacity_version" "$format" "$plugin" yes "$cell" "$values" "$state" "—"
         done
         audacity_stop

@@ -9,7 +9,9 @@ export LV2_PATH="$2:/usr/lib/lv2"
 setting=$3
 
 export JACK_DEFAULT_SERVER="ztlv2-$$"
-jackd --no-realtime -d dummy -r 48000 -p 256 >"$scratch/jackd.log" 2>&1 &
+# A client that misses a cycle's deadline on a busy machine is dropped after the timeout, and jalv would
+# then wait for a cycle forever when it loads a preset: ten seconds, not the half second of the default.
+jackd --no-realtime -t 10000 -d dummy -r 48000 -p 256 >"$scratch/jackd.log" 2>&1 &
 jackd_pid=$!
 cleanup_actions+=("kill $jackd_pid; wait $jackd_pid")
 jack_wait --wait --timeout 20 >/dev/null || fail "the JACK server did not start: $(cat "$scratch/jackd.log")"
