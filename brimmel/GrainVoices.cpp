@@ -3,6 +3,7 @@
 #include "frame/Hermite.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -413,41 +414,50 @@ bool GrainVoices::renderInStretch (int v, std::int64_t from, std::int64_t to, co
     const auto at = [] (std::int64_t n) { return static_cast<double> (n); };
 
     // One part of the window, two samples at a time while both lie within it (`within` holds up to some
-    // sample and not after it), then the one left over.
+    // sample and not after it), then the one left over; `two` gives the windows of a sample and the next,
+    // `one` that of a single sample.
     std::int64_t now = first;
-    const auto part = [&] (auto within, auto window)
+    const auto part = [&] (auto within, auto two, auto one)
     {
         for (; now + 1 <= to && within (now + 1); now += 2)
         {
-            const float w0 = window (now);
-            const float w1 = window (now + 1);
-            const Float4 g = playedTwice (grain, recordingLeft, recordingRight, w0, w1);
+            const auto w = two (now);
+            const Float4 g = playedTwice (grain, recordingLeft, recordingRight, w[0], w[1]);
             std::memcpy (sums + 2 * (now - stretch.first), &g, sizeof (g));
         }
         if (now <= to && within (now))
         {
-            const Float4 g = played (grain, recordingLeft, recordingRight, window (now));
+            const Float4 g = played (grain, recordingLeft, recordingRight, one (now));
             std::memcpy (sums + 2 * (now - stretch.first), &g, 2 * sizeof (float));
             ++now;
         }
     };
+    // A part where the window curves, `time` giving the time into its curve at a sample.
+    const auto curved = [&] (auto within, auto time)
+    {
+        part (
+            within, [&] (std::int64_t n) { return grain.windowTurn.atTwo (time (n), time (n + 1)); },
+            [&] (std::int64_t n) { return grain.windowTurn.at (time (n)); });
+    };
     const auto always = [] (std::int64_t) { return true; };
-    const auto fromStart = [&grain, at] (std::int64_t n)
-    { return grain.windowTurn.at (at (n) - grain.start); };
+    const auto fromStart = [&grain, at] (std::int64_t n) { return at (n) - grain.start; };
 
     // The window's parts one after the other, as turnedWindow() tells them apart on each sample; in the flat
     // middle the window is 1, and multiplying by it changes nothing.
     if (grain.hasFades)
     {
-        part ([&grain, at] (std::int64_t n) { return at (n) <= grain.fadeInEnd; }, fromStart);
+        curved ([&grain, at] (std::int64_t n) { return at (n) <= grain.fadeInEnd; }, fromStart);
         part ([&grain, at] (std::int64_t n) { return at (n) < grain.fadeOutStart; },
+              [] (std::int64_t) {
+                  return std::array<float, 2> { 1.0f, 1.0f };
+              },
               [] (std::int64_t) { return 1.0f; });
-        part (always, [&grain, &context, at] (std::int64_t n)
-              { return grain.windowTurn.at (at (n) - grain.fadeOutStart - 0.05 * context.sampleRate); });
+        curved (always, [&grain, &context, at] (std::int64_t n)
+                { return at (n) - grain.fadeOutStart - 0.05 * context.sampleRate; });
     }
     else
     {
-        part (always, fromStart);
+        curved (always, fromStart);
     }
     voices[index] = grain;
     return true;

@@ -3,6 +3,7 @@
 #include "frame/Lanes.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 
@@ -65,15 +66,16 @@ private:
 };
 /** The raised cosine `RaisedCosine::of` gives, along phases that grow by one fixed step on every sample (a
     grain's window), for less than the series costs: the half angle's cosine and sine are turned by the half
-    step, and sin² of the half angle is the window.
+    step, and sin² of the half angle is the window. Two samples in a row are held side by side, each turned
+    by the whole step when the window is asked for two samples at a time, so neither waits on the other.
 
-    The turn drifts from the true value: each step adds at most 8.3 units in the last place to the error of
-   the cosine-sine pair (three roundings in each product sum, the rounded step), which squaring doubles, so
-   after n steps the square lies within n × 1.9e-15 of sin², and the phases themselves, rounded each on their
-   own, and the library's own rounding add 2e-15 at most. The turn claims twice that: kStartError and
-   kStepError a step. As in `of`, a result whose interval holds a rounding point of single precision is left
-   to `of`, so every window keeps its bits; near the ends of a window and late in long ones that happens more
-   often. */
+    The turn drifts from the true value: each turn adds at most 8.3 units in the last place to the error of
+   the cosine-sine pair (three roundings in each product sum, the rounded step, whichever of the two steps),
+   which squaring doubles, so after n turns the square lies within n × 1.9e-15 of sin², and the phases
+   themselves, rounded each on their own, and the library's own rounding add 2e-15 at most. The turn claims
+   twice that: kStartError and kStepError a turn (the second sample one turn more than the first). As in
+   `of`, a result whose interval holds a rounding point of single precision is left to `of`, so every window
+   keeps its bits; near the ends of a window and late in long ones that happens more often. */
 class RaisedCosineTurn
 {
 public:
@@ -81,46 +83,85 @@ public:
      */
     void begin (double step) noexcept
     {
-        const double c = std::cos (0.5 * step);
-        const double s = std::sin (0.5 * step);
         phaseStep = step;
-        stepSame = zt::Double2 { c, c };
-        stepCross = zt::Double2 { s, -s };
+        halfCos = std::cos (0.5 * step);
+        halfSin = std::sin (0.5 * step);
+        wholeCos = zt::Double2 {} + std::cos (step);
+        wholeSin = zt::Double2 {} + std::sin (step);
         expected = std::numeric_limits<double>::quiet_NaN();
     }
 
     /** The window at the phase `step` × `time`. The pair turns on only from the previous call's time plus
-        exactly one sample; any other time (a window's next part, a skipped sample) starts afresh. */
+        exactly one sample (two after `atTwo`); any other time (a window's next part, a skipped sample) starts
+        afresh. */
     float at (double time) noexcept
     {
         if (time != expected)
-        {
-            const double phase = phaseStep * time;
-            pair = zt::Double2 { std::sin (0.5 * phase), std::cos (0.5 * phase) };
-            error = kStartError;
-        }
-        const double r = pair[0] * pair[0];
+            startAt (time);
+        const double r = sines[0] * sines[0];
         const auto below = static_cast<float> (r - error);
         const auto above = static_cast<float> (r + error);
 
-        // (sine, cosine) becomes (sine C + cosine S, cosine C - sine S).
-        pair = pair * stepSame + __builtin_shufflevector (pair, pair, 1, 0) * stepCross;
+        // The second sample becomes the first, and the second turns on by the half step.
+        const double s = sines[1];
+        const double c = cosines[1];
+        sines = zt::Double2 { s, s * halfCos + c * halfSin };
+        cosines = zt::Double2 { c, c * halfCos - s * halfSin };
         error += kStepError;
         expected = time + 1.0;
 
         return below == above ? below : RaisedCosine::of (phaseStep * time);
     }
 
-    /** Twice the largest difference from the library form at the start and its growth a step. */
+    /** The windows at `time` and at `next`, the time of the sample after it (`at` twice when `next` is not
+        `time` + 1). */
+    [[gnu::always_inline]] std::array<float, 2> atTwo (double time, double next) noexcept
+    {
+        if (next != time + 1.0) [[unlikely]]
+            return { at (time), at (next) };
+        if (time != expected)
+            startAt (time);
+        const zt::Double2 r = sines * sines;
+        const zt::Double2 e = zt::Double2 { error, error + kStepError };
+        const zt::Float2 below = __builtin_convertvector(r - e, zt::Float2);
+        const zt::Float2 above = __builtin_convertvector(r + e, zt::Float2);
+
+        // Both samples turn on by the whole step, to the two after them.
+        const zt::Double2 s = sines;
+        const zt::Double2 c = cosines;
+        sines = s * wholeCos + c * wholeSin;
+        cosines = c * wholeCos - s * wholeSin;
+        error += kStepError;
+        expected = time + 2.0;
+
+        return { below[0] == above[0] ? below[0] : RaisedCosine::of (phaseStep * time),
+                 below[1] == above[1] ? below[1] : RaisedCosine::of (phaseStep * next) };
+    }
+
+    /** Twice the largest difference from the library form at the start and its growth a turn. */
     static constexpr double kStartError = 4.0e-15;
     static constexpr double kStepError = 4.0e-15;
 
 private:
+    /** The pair at `time` from the library, and at the sample after it turned by the half step. */
+    void startAt (double time) noexcept
+    {
+        const double phase = phaseStep * time;
+        const double s = std::sin (0.5 * phase);
+        const double c = std::cos (0.5 * phase);
+        sines = zt::Double2 { s, s * halfCos + c * halfSin };
+        cosines = zt::Double2 { c, c * halfCos - s * halfSin };
+        error = kStartError;
+    }
+
     double phaseStep = 0.0;
-    zt::Double2 pair { 0.0, 1.0 };      // sine and cosine of half the phase at the time `expected`
-    zt::Double2 stepSame { 1.0, 1.0 };  // the half step's cosine, twice
-    zt::Double2 stepCross { 0.0, 0.0 }; // its sine and minus its sine
-    double error = 0.0;
+    double halfCos = 1.0; // the half step's cosine and sine
+    double halfSin = 0.0;
+    zt::Double2 wholeCos { 1.0, 1.0 }; // the whole step's cosine and sine, twice
+    zt::Double2 wholeSin { 0.0, 0.0 };
+    zt::Double2 sines { 0.0, 0.0 };   // sine of half the phase at the time `expected` and the sample after
+    zt::Double2 cosines { 1.0, 1.0 }; // its cosine, likewise
+    double error = 0.0;               // of the first sample's square; the second's is a turn more
     double expected = std::numeric_limits<double>::quiet_NaN();
 };
 } // namespace brimmel
