@@ -65,11 +65,11 @@ inline Float4 played (Grain& grain, const float* left, const float* right, float
     return pans * g * 0.5f;
 }
 
-/** What a sounding grain plays on two samples in turn, with the windows w0 and w1: the left and the right of
-    the first, then those of the second; moves its read position on by two. Each lane takes the steps played()
-    takes for it. */
+/** What a sounding grain plays on two samples in turn, with the windows w[0] and w[1]: the left and the right
+    of the first, then those of the second; moves its read position on by two. Each lane takes the steps
+    played() takes for it. */
 [[gnu::always_inline]] inline Float4 playedTwice (Grain& grain, const float* left, const float* right,
-                                                  float w0, float w1) noexcept
+                                                  zt::Float2 w) noexcept
 {
     const double p0 = grain.readPosition;
     const double p1 = GrainVoices::wrapPosition (p0 + grain.increment);
@@ -83,7 +83,7 @@ inline Float4 played (Grain& grain, const float* left, const float* right, float
     const Float4 g = zt::hermiteOfFour (zt::fourAround<kRing> (left, i0), zt::fourAround<kRing> (right, i0),
                                         zt::fourAround<kRing> (left, i1), zt::fourAround<kRing> (right, i1),
                                         Float4 { t0, t0, t1, t1 }) *
-                     Float4 { w0, w0, w1, w1 };
+                     __builtin_shufflevector (w, w, 0, 0, 1, 1);
     const Float4 pans { grain.pan, grain.panRight, grain.pan, grain.panRight };
     return pans * g * 0.5f;
 }
@@ -94,6 +94,9 @@ inline Float4 sound (Grain& grain, const float* left, const float* right, double
 {
     return played (grain, left, right, GrainVoices::turnedWindow (grain, now, sampleRate));
 }
+/** Sample counts below this are exact doubles. */
+constexpr std::int64_t kExactCounts = std::int64_t { 1 } << 53;
+
 /** The stretch's idea of an idle voice: freed before any sample. */
 constexpr std::int64_t kIdle = std::numeric_limits<std::int64_t>::min();
 
@@ -421,8 +424,7 @@ bool GrainVoices::renderInStretch (int v, std::int64_t from, std::int64_t to, co
     {
         for (; now + 1 <= to && within (now + 1); now += 2)
         {
-            const auto w = two (now);
-            const Float4 g = playedTwice (grain, recordingLeft, recordingRight, w[0], w[1]);
+            const Float4 g = playedTwice (grain, recordingLeft, recordingRight, two (now));
             std::memcpy (sums + 2 * (now - stretch.first), &g, sizeof (g));
         }
         if (now <= to && within (now))
@@ -449,11 +451,29 @@ bool GrainVoices::renderInStretch (int v, std::int64_t from, std::int64_t to, co
         curved ([&grain, at] (std::int64_t n) { return at (n) <= grain.fadeInEnd; }, fromStart);
         part ([&grain, at] (std::int64_t n) { return at (n) < grain.fadeOutStart; },
               [] (std::int64_t) {
-                  return std::array<float, 2> { 1.0f, 1.0f };
+                  return zt::Float2 { 1.0f, 1.0f };
               },
               [] (std::int64_t) { return 1.0f; });
         curved (always, [&grain, &context, at] (std::int64_t n)
                 { return at (n) - grain.fadeOutStart - 0.05 * context.sampleRate; });
+    }
+    else if (at (to) <= 2.0 * grain.start && to < kExactCounts)
+    {
+        // Each sample less the start is exact here (the two lie within a factor of two of each other), so
+        // every time into the grain is the one before plus one: the window is turned over the whole stretch
+        // first, then the reads take it.
+        std::array<float, VoiceStretch::kLength> windows;
+        grain.windowTurn.run (at (first) - grain.start, static_cast<int> (to - first + 1), windows.data());
+        const float* const w = windows.data() - first;
+        part (
+            always,
+            [w] (std::int64_t n)
+            {
+                zt::Float2 pair;
+                std::memcpy (&pair, w + n, sizeof (pair));
+                return pair;
+            },
+            [w] (std::int64_t n) { return w[n]; });
     }
     else
     {

@@ -3,8 +3,8 @@
 #include "frame/Lanes.h"
 
 #include <algorithm>
-#include <array>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace brimmel
@@ -115,12 +115,42 @@ public:
 
     /** The windows at `time` and at `next`, the time of the sample after it (`at` twice when `next` is not
         `time` + 1). */
-    [[gnu::always_inline]] std::array<float, 2> atTwo (double time, double next) noexcept
+    [[gnu::always_inline]] zt::Float2 atTwo (double time, double next) noexcept
     {
         if (next != time + 1.0) [[unlikely]]
-            return { at (time), at (next) };
+            return zt::Float2 { at (time), at (next) };
         if (time != expected)
             startAt (time);
+        return turnTwo (time);
+    }
+
+    /** The windows of `count` samples in a row into `out`: the first at `time`, each next one at the time
+        one more, which the caller makes sure is exact (as `at` would be asked for them one by one). */
+    void run (double time, int count, float* out) noexcept
+    {
+        int k = 0;
+        if (count >= 2)
+        {
+            if (time != expected)
+                startAt (time);
+            for (; k + 2 <= count; k += 2)
+            {
+                const zt::Float2 w = turnTwo (time + static_cast<double> (k));
+                std::memcpy (out + k, &w, sizeof (w));
+            }
+        }
+        if (k < count)
+            out[k] = at (time + static_cast<double> (k));
+    }
+
+    /** Twice the largest difference from the library form at the start and its growth a turn. */
+    static constexpr double kStartError = 4.0e-15;
+    static constexpr double kStepError = 4.0e-15;
+
+private:
+    /** The windows at `time`, where the pair stands, and at the sample after it; turns both on by two. */
+    [[gnu::always_inline]] zt::Float2 turnTwo (double time) noexcept
+    {
         const zt::Double2 r = sines * sines;
         const zt::Double2 e = zt::Double2 { error, error + kStepError };
         const zt::Float2 below = __builtin_convertvector(r - e, zt::Float2);
@@ -134,15 +164,12 @@ public:
         error += kStepError;
         expected = time + 2.0;
 
-        return { below[0] == above[0] ? below[0] : RaisedCosine::of (phaseStep * time),
-                 below[1] == above[1] ? below[1] : RaisedCosine::of (phaseStep * next) };
+        if (zt::bothLanes (below == above)) [[likely]]
+            return below;
+        return zt::Float2 { below[0] == above[0] ? below[0] : RaisedCosine::of (phaseStep * time),
+                            below[1] == above[1] ? below[1] : RaisedCosine::of (phaseStep * (time + 1.0)) };
     }
 
-    /** Twice the largest difference from the library form at the start and its growth a turn. */
-    static constexpr double kStartError = 4.0e-15;
-    static constexpr double kStepError = 4.0e-15;
-
-private:
     /** The pair at `time` from the library, and at the sample after it turned by the half step. */
     void startAt (double time) noexcept
     {
