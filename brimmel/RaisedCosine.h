@@ -67,13 +67,14 @@ private:
 /** The raised cosine `RaisedCosine::of` gives, along phases that grow by one fixed step on every sample (a
     grain's window), for less than the series costs: the half angle's cosine and sine are turned by the half
     step, and sin² of the half angle is the window. Two samples in a row are held side by side, each turned
-    by the whole step when the window is asked for two samples at a time, so neither waits on the other.
+    by the whole step when the window is asked for two samples at a time, so neither waits on the other; a
+    window turned over a whole stretch (`run`) holds four, two and two, each turned by twice the whole step.
 
     The turn drifts from the true value: each turn adds at most 8.3 units in the last place to the error of
-   the cosine-sine pair (three roundings in each product sum, the rounded step, whichever of the two steps),
+   the cosine-sine pair (three roundings in each product sum, the rounded step, whichever of the three steps),
    which squaring doubles, so after n turns the square lies within n × 1.9e-15 of sin², and the phases
    themselves, rounded each on their own, and the library's own rounding add 2e-15 at most. The turn claims
-   twice that: kStartError and kStepError a turn (the second sample one turn more than the first). As in
+   twice that: kStartError and kStepError a turn (a sample held one turn on from another one turn more). As in
    `of`, a result whose interval holds a rounding point of single precision is left to `of`, so every window
    keeps its bits; near the ends of a window and late in long ones that happens more often. */
 class RaisedCosineTurn
@@ -88,6 +89,8 @@ public:
         halfSin = std::sin (0.5 * step);
         wholeCos = zt::Double2 {} + std::cos (step);
         wholeSin = zt::Double2 {} + std::sin (step);
+        doubleCos = zt::Double2 {} + std::cos (2.0 * step);
+        doubleSin = zt::Double2 {} + std::sin (2.0 * step);
         expected = std::numeric_limits<double>::quiet_NaN();
     }
 
@@ -129,15 +132,53 @@ public:
     void run (double time, int count, float* out) noexcept
     {
         int k = 0;
-        if (count >= 2)
+        if (count >= 2 && time != expected)
+            startAt (time);
+        if (count >= 4)
         {
-            if (time != expected)
-                startAt (time);
-            for (; k + 2 <= count; k += 2)
+            // Four samples side by side: k and k + 1 where the pair stands, k + 2 and k + 3 one turn on from
+            // them; each two turn on by twice the whole step, to the four after them.
+            zt::Double2 s0 = sines;
+            zt::Double2 c0 = cosines;
+            zt::Double2 s1 = s0 * wholeCos + c0 * wholeSin;
+            zt::Double2 c1 = c0 * wholeCos - s0 * wholeSin;
+            double e = error;
+            for (; k + 4 <= count; k += 4)
             {
-                const zt::Float2 w = turnTwo (time + static_cast<double> (k));
-                std::memcpy (out + k, &w, sizeof (w));
+                const zt::Double2 e0 = zt::Double2 { e, e + kStepError };
+                const zt::Double2 e1 = e0 + kStepError;
+                const zt::Double2 r0 = s0 * s0;
+                const zt::Double2 r1 = s1 * s1;
+                zt::Float4 below =
+                    __builtin_shufflevector (__builtin_convertvector(r0 - e0, zt::Float2),
+                                             __builtin_convertvector(r1 - e1, zt::Float2), 0, 1, 2, 3);
+                const zt::Float4 above =
+                    __builtin_shufflevector (__builtin_convertvector(r0 + e0, zt::Float2),
+                                             __builtin_convertvector(r1 + e1, zt::Float2), 0, 1, 2, 3);
+
+                const zt::Double2 s = s0;
+                s0 = s * doubleCos + c0 * doubleSin;
+                c0 = c0 * doubleCos - s * doubleSin;
+                const zt::Double2 t = s1;
+                s1 = t * doubleCos + c1 * doubleSin;
+                c1 = c1 * doubleCos - t * doubleSin;
+                e += kStepError;
+
+                if (!zt::allLanes (below == above)) [[unlikely]]
+                    for (int j = 0; j < 4; ++j)
+                        if (below[j] != above[j])
+                            below[j] = RaisedCosine::of (phaseStep * (time + static_cast<double> (k + j)));
+                zt::storeFour (out + k, below);
             }
+            sines = s0;
+            cosines = c0;
+            error = e;
+            expected = time + static_cast<double> (k);
+        }
+        for (; k + 2 <= count; k += 2)
+        {
+            const zt::Float2 w = turnTwo (time + static_cast<double> (k));
+            std::memcpy (out + k, &w, sizeof (w));
         }
         if (k < count)
             out[k] = at (time + static_cast<double> (k));
@@ -186,6 +227,8 @@ private:
     double halfSin = 0.0;
     zt::Double2 wholeCos { 1.0, 1.0 }; // the whole step's cosine and sine, twice
     zt::Double2 wholeSin { 0.0, 0.0 };
+    zt::Double2 doubleCos { 1.0, 1.0 }; // twice the whole step's cosine and sine, twice
+    zt::Double2 doubleSin { 0.0, 0.0 };
     zt::Double2 sines { 0.0, 0.0 };   // sine of half the phase at the time `expected` and the sample after
     zt::Double2 cosines { 1.0, 1.0 }; // its cosine, likewise
     double error = 0.0;               // of the first sample's square; the second's is a turn more
