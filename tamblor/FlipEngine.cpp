@@ -1,8 +1,16 @@
 #include "tamblor/FlipEngine.h"
 
+#include "frame/Lanes.h"
+
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <limits>
+
+// The fast path of this file: four samples at once in lanes, when the block's ramps hold, tempo lock stays as
+// it was, no segment starts within the four and no read or write wraps or reaches what the four write; else
+// sample by sample. Both give the same bits; the golden renders and FlipEngine.OutputDoesNotDependOnBlockSize
+// hold them to it.
 
 namespace tamblor
 {
@@ -19,6 +27,23 @@ constexpr float kNotCached = std::numeric_limits<float>::quiet_NaN();
 /** The largest magnitude recorded: the output gain (up to 10) and the crossfade sum (two terms) leave it
     below the largest float. */
 constexpr float kLoudestRecorded = std::numeric_limits<float>::max() / 100.0f;
+
+/** What a sample puts into a ring: silence for one that is not finite, which could not come back from the
+    ring for 2^21 samples; kept within kLoudestRecorded, one played back at the largest output gain stays
+    finite. */
+float recordable (float x) noexcept
+{
+    return std::isfinite (x) ? std::clamp (x, -kLoudestRecorded, kLoudestRecorded) : 0.0f;
+}
+
+/** The same for four samples, each as on its own. */
+zt::Float4 recordable (zt::Float4 x) noexcept
+{
+    const zt::Int4 finite = (std::bit_cast<zt::Int4> (x) & 0x7fffffff) < 0x7f800000;
+    const zt::Float4 low = x < -kLoudestRecorded ? zt::Float4 {} - kLoudestRecorded : x;
+    const zt::Float4 clamped = kLoudestRecorded < low ? zt::Float4 {} + kLoudestRecorded : low;
+    return std::bit_cast<zt::Float4> (std::bit_cast<zt::Int4> (clamped) & finite);
+}
 
 /** Samples per beat, or 0 when the host gave no usable tempo, in which case tempo lock keeps the unlocked
     length (no tempo, a tempo that is not finite and positive, or a beat that overflows or vanishes). */
@@ -84,9 +109,7 @@ inline float FlipEngine::nextSample (float* ring, const Heads& h, float in, floa
 {
     const float x = in * inGain;
     inPeak = std::max (inPeak, std::abs (x));
-    // Recorded as silence, a sample that is not finite cannot come back from the ring for 2^21 samples; kept
-    // within kLoudestRecorded, one played back at the largest output gain stays finite.
-    ring[h.writeIndex] = std::isfinite (x) ? std::clamp (x, -kLoudestRecorded, kLoudestRecorded) : 0.0f;
+    ring[h.writeIndex] = recordable (x);
 
     // The fading-out term and the sum are taken in double precision.
     const float fadingIn = ring[h.newIndex] * h.fade * outGain;
@@ -183,7 +206,8 @@ void FlipEngine::process (const zt::AudioBlock& io, Store store, const zt::HostT
         // +0, which compares and computes alike), so after the first sample only tempo lock can move.
         const bool held =
             flipTimeStep == 0.0f && overlapStep == 0.0f && inGainStep == 0.0f && outGainStep == 0.0f;
-        for (int i = 0; i < numSamples; ++i)
+        // One sample: the ramps, the cached powers and length, both channels, the heads.
+        const auto oneSample = [&](int i) __attribute__ ((always_inline))
         {
             const bool moving = !held || i == 0;
             if (moving && ramp.inGain != cachedInGain)
@@ -222,7 +246,97 @@ void FlipEngine::process (const zt::AudioBlock& io, Store store, const zt::HostT
             ramp.overlap += overlapStep;
             ramp.inGain += inGainStep;
             ramp.outGain += outGainStep;
+        };
+
+        // Four samples at once, as four calls of oneSample would give them, when the ramps hold, tempo lock
+        // stays as it was, no segment starts and no read or write wraps or reaches what the four write.
+        zt::Float4 inLanes[2] { zt::Float4 {} + inPeakLeft, zt::Float4 {} + inPeakRight };
+        zt::Float4 outLanes[2] { zt::Float4 {} + outPeakLeft, zt::Float4 {} + outPeakRight };
+        const auto fourSamples = [&] (int i)
+        {
+            for (int j = 0; j < 4; ++j)
+                if ((tempoLock.load (std::memory_order_relaxed) > 0.5f) != cachedLocked)
+                    return false;
+            if (!(static_cast<float> (h.counter + 3) < length) || h.oldLag + 8 > kMaxLag)
+                return false;
+            const std::int64_t w = h.writeIndex;
+            const auto clear = [w] (std::int64_t r) { return r >= 3 && (r < w || r - 3 > w + 3); };
+            if (w + 3 > kRingMask || !clear (h.newIndex) || !clear (h.oldIndex))
+                return false;
+
+            zt::Float4 fades;
+            float fade = h.fade;
+            for (int j = 0; j < 4; ++j)
+            {
+                fades[j] = fade;
+                fade = std::min (fade + fadeStep, 1.0f);
+            }
+            const zt::Double2 fadesOut[2] {
+                1.0 - __builtin_convertvector(zt::Float2 { fades[0], fades[1] }, zt::Double2),
+                1.0 - __builtin_convertvector(zt::Float2 { fades[2], fades[3] }, zt::Double2)
+            };
+            const double gainOut = static_cast<double> (outGain);
+
+            const auto channel = [&] (float* samples, float* ring, int c)
+            {
+                const zt::Float4 x = zt::loadFour (samples + i) * inGain;
+                inLanes[c] = zt::raisedPeaks (inLanes[c], x);
+                zt::storeFour (ring + w, recordable (x));
+
+                const zt::Float4 newer = zt::loadFour (ring + h.newIndex - 3);
+                const zt::Float4 older = zt::loadFour (ring + h.oldIndex - 3);
+                const zt::Float4 fadingIn =
+                    __builtin_shufflevector (newer, newer, 3, 2, 1, 0) * fades * outGain;
+                const zt::Float2 y[2] {
+                    __builtin_convertvector(
+                        __builtin_convertvector(zt::Float2 { fadingIn[0], fadingIn[1] }, zt::Double2) +
+                            fadesOut[0] *
+                                __builtin_convertvector(zt::Float2 { older[3], older[2] }, zt::Double2) *
+                                gainOut,
+                        zt::Float2),
+                    __builtin_convertvector(
+                        __builtin_convertvector(zt::Float2 { fadingIn[2], fadingIn[3] }, zt::Double2) +
+                            fadesOut[1] *
+                                __builtin_convertvector(zt::Float2 { older[1], older[0] }, zt::Double2) *
+                                gainOut,
+                        zt::Float2)
+                };
+                const zt::Float4 out = __builtin_shufflevector (y[0], y[1], 0, 1, 2, 3);
+                outLanes[c] = zt::raisedPeaks (outLanes[c], out);
+                zt::storeFour (samples + i, out);
+            };
+            if (left != nullptr)
+                channel (left, leftRecording, 0);
+            if (right != nullptr)
+                channel (right, rightRecording, 1);
+
+            h.writeIndex = (w + 4) & kRingMask;
+            h.newIndex = (h.newIndex - 4) & kRingMask;
+            h.oldIndex = (h.oldIndex - 4) & kRingMask;
+            h.counter += 4;
+            h.newLag += 8;
+            h.oldLag += 8;
+            h.fade = fade;
+            return true;
+        };
+
+        int i = 0;
+        if (!held)
+            for (; i < numSamples; ++i)
+                oneSample (i);
+        else if (numSamples > 0)
+            oneSample (i++);
+        while (i < numSamples)
+        {
+            if (i + 4 <= numSamples && fourSamples (i))
+                i += 4;
+            else
+                oneSample (i++);
         }
+        inPeakLeft = zt::peakOf (inPeakLeft, inLanes[0]);
+        inPeakRight = zt::peakOf (inPeakRight, inLanes[1]);
+        outPeakLeft = zt::peakOf (outPeakLeft, outLanes[0]);
+        outPeakRight = zt::peakOf (outPeakRight, outLanes[1]);
         heads = h;
         inPeak[0] = inPeakLeft;
         inPeak[1] = inPeakRight;
