@@ -250,8 +250,8 @@ void FlipEngine::process (const zt::AudioBlock& io, Store store, const zt::HostT
 
         // Four samples at once, as four calls of oneSample would give them, when the ramps hold, tempo lock
         // stays as it was, no segment starts and no read or write wraps or reaches what the four write.
-        zt::Float4 inLanes[2] { zt::Float4 {} + inPeakLeft, zt::Float4 {} + inPeakRight };
-        zt::Float4 outLanes[2] { zt::Float4 {} + outPeakLeft, zt::Float4 {} + outPeakRight };
+        zt::Float4 inLeft = zt::Float4 {} + inPeakLeft, inRight = zt::Float4 {} + inPeakRight;
+        zt::Float4 outLeft = zt::Float4 {} + outPeakLeft, outRight = zt::Float4 {} + outPeakRight;
         const auto fourSamples = [&] (int i)
         {
             for (int j = 0; j < 4; ++j)
@@ -264,12 +264,27 @@ void FlipEngine::process (const zt::AudioBlock& io, Store store, const zt::HostT
             if (w + 3 > kRingMask || !clear (h.newIndex) || !clear (h.oldIndex))
                 return false;
 
-            zt::Float4 fades;
+            // The fades as the one-sample path moves them on. The step is positive, so a fade of 1 stays 1,
+            // and while the sums stay below 1 the limit leaves each as it is.
+            zt::Float4 fades = zt::Float4 {} + h.fade;
             float fade = h.fade;
-            for (int j = 0; j < 4; ++j)
+            if (fade != 1.0f)
             {
-                fades[j] = fade;
-                fade = std::min (fade + fadeStep, 1.0f);
+                const float f1 = fade + fadeStep;
+                const float f2 = f1 + fadeStep;
+                const float f3 = f2 + fadeStep;
+                const float f4 = f3 + fadeStep;
+                if (f4 < 1.0f)
+                {
+                    fades = zt::Float4 { fade, f1, f2, f3 };
+                    fade = f4;
+                }
+                else
+                    for (int j = 0; j < 4; ++j)
+                    {
+                        fades[j] = fade;
+                        fade = std::min (fade + fadeStep, 1.0f);
+                    }
             }
             const zt::Double2 fadesOut[2] {
                 1.0 - __builtin_convertvector(zt::Float2 { fades[0], fades[1] }, zt::Double2),
@@ -277,38 +292,34 @@ void FlipEngine::process (const zt::AudioBlock& io, Store store, const zt::HostT
             };
             const double gainOut = static_cast<double> (outGain);
 
-            const auto channel = [&] (float* samples, float* ring, int c)
+            const auto channel = [&] (float* samples, float* ring, zt::Float4& inLane, zt::Float4& outLane)
             {
                 const zt::Float4 x = zt::loadFour (samples + i) * inGain;
-                inLanes[c] = zt::raisedPeaks (inLanes[c], x);
+                inLane = zt::raisedPeaks (inLane, x);
                 zt::storeFour (ring + w, recordable (x));
 
+                // The heads read backwards: the last of each four loaded is the first sample's.
                 const zt::Float4 newer = zt::loadFour (ring + h.newIndex - 3);
                 const zt::Float4 older = zt::loadFour (ring + h.oldIndex - 3);
                 const zt::Float4 fadingIn =
                     __builtin_shufflevector (newer, newer, 3, 2, 1, 0) * fades * outGain;
-                const zt::Float2 y[2] {
-                    __builtin_convertvector(
-                        __builtin_convertvector(zt::Float2 { fadingIn[0], fadingIn[1] }, zt::Double2) +
-                            fadesOut[0] *
-                                __builtin_convertvector(zt::Float2 { older[3], older[2] }, zt::Double2) *
-                                gainOut,
-                        zt::Float2),
-                    __builtin_convertvector(
-                        __builtin_convertvector(zt::Float2 { fadingIn[2], fadingIn[3] }, zt::Double2) +
-                            fadesOut[1] *
-                                __builtin_convertvector(zt::Float2 { older[1], older[0] }, zt::Double2) *
-                                gainOut,
-                        zt::Float2)
-                };
-                const zt::Float4 out = __builtin_shufflevector (y[0], y[1], 0, 1, 2, 3);
-                outLanes[c] = zt::raisedPeaks (outLanes[c], out);
+                const zt::Float4 olderInTurn = __builtin_shufflevector (older, older, 3, 2, 1, 0);
+                const auto low = [] (zt::Float4 v)
+                { return __builtin_convertvector(__builtin_shufflevector (v, v, 0, 1), zt::Double2); };
+                const auto high = [] (zt::Float4 v)
+                { return __builtin_convertvector(__builtin_shufflevector (v, v, 2, 3), zt::Double2); };
+                const zt::Double2 first = low (fadingIn) + fadesOut[0] * low (olderInTurn) * gainOut;
+                const zt::Double2 second = high (fadingIn) + fadesOut[1] * high (olderInTurn) * gainOut;
+                const zt::Float4 out =
+                    __builtin_shufflevector (__builtin_convertvector(first, zt::Float2),
+                                             __builtin_convertvector(second, zt::Float2), 0, 1, 2, 3);
+                outLane = zt::raisedPeaks (outLane, out);
                 zt::storeFour (samples + i, out);
             };
             if (left != nullptr)
-                channel (left, leftRecording, 0);
+                channel (left, leftRecording, inLeft, outLeft);
             if (right != nullptr)
-                channel (right, rightRecording, 1);
+                channel (right, rightRecording, inRight, outRight);
 
             h.writeIndex = (w + 4) & kRingMask;
             h.newIndex = (h.newIndex - 4) & kRingMask;
@@ -333,10 +344,10 @@ void FlipEngine::process (const zt::AudioBlock& io, Store store, const zt::HostT
             else
                 oneSample (i++);
         }
-        inPeakLeft = zt::peakOf (inPeakLeft, inLanes[0]);
-        inPeakRight = zt::peakOf (inPeakRight, inLanes[1]);
-        outPeakLeft = zt::peakOf (outPeakLeft, outLanes[0]);
-        outPeakRight = zt::peakOf (outPeakRight, outLanes[1]);
+        inPeakLeft = zt::peakOf (inPeakLeft, inLeft);
+        inPeakRight = zt::peakOf (inPeakRight, inRight);
+        outPeakLeft = zt::peakOf (outPeakLeft, outLeft);
+        outPeakRight = zt::peakOf (outPeakRight, outRight);
         heads = h;
         inPeak[0] = inPeakLeft;
         inPeak[1] = inPeakRight;
