@@ -3,9 +3,20 @@
 #include "frame/Hermite.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <limits>
+
+// The fast paths of this file: when each is taken, and the plain path it falls back to. Both give the same
+// bits; the golden renders and GrainEngineBlockSize.GivesTheBitsOfOneSampleBlocks hold them to it.
+//
+// - renderInStretch, a voice over a whole stretch: when its reads cannot reach a sample the stretch records;
+//   else the engine plays the stretch again sample by sample through next().
+// - reads inside: when every read of the stretch lies far from the recordings' end; else each position is
+//   wrapped and each read takes its samples around the end.
+// - RaisedCosineTurn::run, the window over the whole stretch first: for a grain without fades whose times
+//   into it are exact; else the window pair by pair (atTwo).
 
 namespace brimmel
 {
@@ -41,48 +52,73 @@ using zt::Float4;
 /** The recordings' length, for reading the four samples around an index. */
 constexpr std::int64_t kRing = GrainVoices::kRingLength;
 
+/** The four samples around index i of a recording; `inside` when i lies so far inside it that they need no
+    wrapping. */
+template <bool inside>
+inline Float4 fourAround (const float* ring, std::int64_t i) noexcept
+{
+    if constexpr (inside)
+        return zt::loadFour (ring + (i - 1));
+    else
+        return zt::fourAround<kRing> (ring, i);
+}
+
+/** A read position moved on by the increment; `inside` when it stays inside the recordings, where wrapping
+    would leave it as it is. */
+template <bool inside>
+inline double movedOn (double position, double increment) noexcept
+{
+    if constexpr (inside)
+        return position + increment;
+    else
+        return GrainVoices::wrapPosition (position + increment);
+}
+
 /** Both recordings interpolated at index i and fraction t: the left in lane 0, the right in lane 1 (and again
     in lanes 2 and 3). */
+template <bool inside>
 inline Float4 interpolate (const float* left, const float* right, std::int64_t i, float t) noexcept
 {
-    const Float4 l = zt::fourAround<kRing> (left, i);
-    const Float4 r = zt::fourAround<kRing> (right, i);
+    const Float4 l = fourAround<inside> (left, i);
+    const Float4 r = fourAround<inside> (right, i);
     return zt::hermiteOfFour (l, r, l, r, Float4 {} + t);
 }
 
 /** What a sounding grain plays with the window at w, left in lane 0 and right in lane 1; moves its read
     position on. */
+template <bool inside = false>
 inline Float4 played (Grain& grain, const float* left, const float* right, float w) noexcept
 {
     // The read position lies in [0, ring length), where truncation is the floor.
     const auto i = static_cast<std::int64_t> (grain.readPosition);
     const auto fraction = static_cast<float> (grain.readPosition - static_cast<double> (i));
 
-    const Float4 g = interpolate (left, right, i, fraction) * w;
+    const Float4 g = interpolate<inside> (left, right, i, fraction) * w;
     const Float4 pans { grain.pan, grain.panRight, 0.0f, 0.0f };
-    grain.readPosition = GrainVoices::wrapPosition (grain.readPosition + grain.increment);
+    grain.readPosition = movedOn<inside> (grain.readPosition, grain.increment);
     return pans * g * 0.5f;
 }
 
-/** What a sounding grain plays on two samples in turn, with the windows w0 and w1: the left and the right of
-    the first, then those of the second; moves its read position on by two. Each lane takes the steps played()
-    takes for it. */
+/** What a sounding grain plays on two samples in turn, with the windows w[0] and w[1]: the left and the right
+    of the first, then those of the second; moves its read position on by two. Each lane takes the steps
+    played() takes for it. */
+template <bool inside>
 [[gnu::always_inline]] inline Float4 playedTwice (Grain& grain, const float* left, const float* right,
-                                                  float w0, float w1) noexcept
+                                                  zt::Float2 w) noexcept
 {
     const double p0 = grain.readPosition;
-    const double p1 = GrainVoices::wrapPosition (p0 + grain.increment);
-    grain.readPosition = GrainVoices::wrapPosition (p1 + grain.increment);
+    const double p1 = movedOn<inside> (p0, grain.increment);
+    grain.readPosition = movedOn<inside> (p1, grain.increment);
     const auto i0 = static_cast<std::int64_t> (p0);
     const auto i1 = static_cast<std::int64_t> (p1);
     const auto t0 = static_cast<float> (p0 - static_cast<double> (i0));
     const auto t1 = static_cast<float> (p1 - static_cast<double> (i1));
 
     // Four reads: the left and the right recording at the first position, then at the second.
-    const Float4 g = zt::hermiteOfFour (zt::fourAround<kRing> (left, i0), zt::fourAround<kRing> (right, i0),
-                                        zt::fourAround<kRing> (left, i1), zt::fourAround<kRing> (right, i1),
+    const Float4 g = zt::hermiteOfFour (fourAround<inside> (left, i0), fourAround<inside> (right, i0),
+                                        fourAround<inside> (left, i1), fourAround<inside> (right, i1),
                                         Float4 { t0, t0, t1, t1 }) *
-                     Float4 { w0, w0, w1, w1 };
+                     __builtin_shufflevector (w, w, 0, 0, 1, 1);
     const Float4 pans { grain.pan, grain.panRight, grain.pan, grain.panRight };
     return pans * g * 0.5f;
 }
@@ -93,6 +129,9 @@ inline Float4 sound (Grain& grain, const float* left, const float* right, double
 {
     return played (grain, left, right, GrainVoices::turnedWindow (grain, now, sampleRate));
 }
+/** Sample counts below this are exact doubles. */
+constexpr std::int64_t kExactCounts = std::int64_t { 1 } << 53;
+
 /** The stretch's idea of an idle voice: freed before any sample. */
 constexpr std::int64_t kIdle = std::numeric_limits<std::int64_t>::min();
 
@@ -109,21 +148,29 @@ std::int64_t freedAt (const Grain& grain, std::int64_t now) noexcept
     return static_cast<std::int64_t> (std::floor (end)) + 1;
 }
 
-/** Whether a grain reading from `position` on, `increment` a sample, for `samples` samples, might read a
-    sample the stretch records. Its positions stay within samples × |increment| of the first, give or take
-    rounding far below one sample, and each read takes the samples from one before to two after; the
-    recordings wrap. */
-bool readsWithin (double position, double increment, std::int64_t samples,
-                  const VoiceStretch& stretch) noexcept
+/** Where a grain's reads over a stretch may lie. */
+enum class Reads
+{
+    recorded, // perhaps on a sample the stretch records
+    inside,   // so far inside the recordings that no read or position wraps
+    wrapping  // elsewhere, perhaps across the recordings' end
+};
+
+/** Where a grain reading from `position` on, `increment` a sample, for `samples` samples, may read. Its
+    positions stay within samples × |increment| of the first, give or take rounding far below one sample, and
+    each read takes the samples from one before to two after; the recordings wrap. */
+Reads reads (double position, double increment, std::int64_t samples, const VoiceStretch& stretch) noexcept
 {
     const double reach = static_cast<double> (samples) * std::abs (increment) + 1.0;
     if (!(reach < 0.25 * static_cast<double> (GrainVoices::kRingLength)))
-        return true;
+        return Reads::recorded;
     // Truncation lies within one of the floor, on either side.
     const auto lowest = static_cast<std::int64_t> (position - reach) - 2;
     const auto highest = static_cast<std::int64_t> (position + reach) + 2;
     const std::int64_t distance = (lowest - stretch.firstWrite) & GrainVoices::kRingMask;
-    return distance < stretch.count || distance + (highest - lowest) >= GrainVoices::kRingLength;
+    if (distance < stretch.count || distance + (highest - lowest) >= GrainVoices::kRingLength)
+        return Reads::recorded;
+    return lowest >= 0 && highest < kRing ? Reads::inside : Reads::wrapping;
 }
 } // namespace
 
@@ -398,7 +445,8 @@ bool GrainVoices::renderInStretch (int v, std::int64_t from, std::int64_t to, co
     if (first > to)
         return true;
 
-    if (readsWithin (grain.readPosition, grain.increment, to - first + 1, stretch))
+    const Reads where = reads (grain.readPosition, grain.increment, to - first + 1, stretch);
+    if (where == Reads::recorded)
         return false;
 
     float* const sums = stretch.sums[index].data();
@@ -412,43 +460,79 @@ bool GrainVoices::renderInStretch (int v, std::int64_t from, std::int64_t to, co
     const float* const recordingRight = context.right != nullptr ? context.right : context.left;
     const auto at = [] (std::int64_t n) { return static_cast<double> (n); };
 
-    // One part of the window, two samples at a time while both lie within it (`within` holds up to some
-    // sample and not after it), then the one left over.
-    std::int64_t now = first;
-    const auto part = [&] (auto within, auto window)
+    // Every read of the stretch with its positions wrapped and its samples taken around the recordings' end,
+    // or (`inside` far from it) plainly.
+    const auto render = [&]<bool inside>
     {
-        for (; now + 1 <= to && within (now + 1); now += 2)
+        // One part of the window, two samples at a time while both lie within it (`within` holds up to some
+        // sample and not after it), then the one left over; `two` gives the windows of a sample and the next,
+        // `one` that of a single sample.
+        std::int64_t now = first;
+        const auto part = [&] (auto within, auto two, auto one)
         {
-            const float w0 = window (now);
-            const float w1 = window (now + 1);
-            const Float4 g = playedTwice (grain, recordingLeft, recordingRight, w0, w1);
-            std::memcpy (sums + 2 * (now - stretch.first), &g, sizeof (g));
+            for (; now + 1 <= to && within (now + 1); now += 2)
+            {
+                const Float4 g = playedTwice<inside> (grain, recordingLeft, recordingRight, two (now));
+                std::memcpy (sums + 2 * (now - stretch.first), &g, sizeof (g));
+            }
+            if (now <= to && within (now))
+            {
+                const Float4 g = played<inside> (grain, recordingLeft, recordingRight, one (now));
+                std::memcpy (sums + 2 * (now - stretch.first), &g, 2 * sizeof (float));
+                ++now;
+            }
+        };
+        // A part where the window curves, `time` giving the time into its curve at a sample.
+        const auto curved = [&] (auto within, auto time)
+        {
+            part (
+                within, [&] (std::int64_t n) { return grain.windowTurn.atTwo (time (n), time (n + 1)); },
+                [&] (std::int64_t n) { return grain.windowTurn.at (time (n)); });
+        };
+        const auto always = [] (std::int64_t) { return true; };
+        const auto fromStart = [&grain, at] (std::int64_t n) { return at (n) - grain.start; };
+
+        // The window's parts one after the other, as turnedWindow() tells them apart on each sample; in the
+        // flat middle the window is 1, and multiplying by it changes nothing.
+        if (grain.hasFades)
+        {
+            curved ([&grain, at] (std::int64_t n) { return at (n) <= grain.fadeInEnd; }, fromStart);
+            part ([&grain, at] (std::int64_t n) { return at (n) < grain.fadeOutStart; },
+                  [] (std::int64_t) {
+                      return zt::Float2 { 1.0f, 1.0f };
+                  },
+                  [] (std::int64_t) { return 1.0f; });
+            curved (always, [&grain, &context, at] (std::int64_t n)
+                    { return at (n) - grain.fadeOutStart - 0.05 * context.sampleRate; });
         }
-        if (now <= to && within (now))
+        else if (at (to) <= 2.0 * grain.start && to < kExactCounts)
         {
-            const Float4 g = played (grain, recordingLeft, recordingRight, window (now));
-            std::memcpy (sums + 2 * (now - stretch.first), &g, 2 * sizeof (float));
-            ++now;
+            // Each sample less the start is exact here (the two lie within a factor of two of each other), so
+            // every time into the grain is the one before plus one: the window is turned over the whole
+            // stretch first, then the reads take it.
+            std::array<float, VoiceStretch::kLength> windows;
+            grain.windowTurn.run (at (first) - grain.start, static_cast<int> (to - first + 1),
+                                  windows.data());
+            const float* const w = windows.data();
+            part (
+                always,
+                [w, first] (std::int64_t n)
+                {
+                    zt::Float2 pair;
+                    std::memcpy (&pair, w + (n - first), sizeof (pair));
+                    return pair;
+                },
+                [w, first] (std::int64_t n) { return w[n - first]; });
+        }
+        else
+        {
+            curved (always, fromStart);
         }
     };
-    const auto always = [] (std::int64_t) { return true; };
-    const auto fromStart = [&grain, at] (std::int64_t n)
-    { return grain.windowTurn.at (at (n) - grain.start); };
-
-    // The window's parts one after the other, as turnedWindow() tells them apart on each sample; in the flat
-    // middle the window is 1, and multiplying by it changes nothing.
-    if (grain.hasFades)
-    {
-        part ([&grain, at] (std::int64_t n) { return at (n) <= grain.fadeInEnd; }, fromStart);
-        part ([&grain, at] (std::int64_t n) { return at (n) < grain.fadeOutStart; },
-              [] (std::int64_t) { return 1.0f; });
-        part (always, [&grain, &context, at] (std::int64_t n)
-              { return grain.windowTurn.at (at (n) - grain.fadeOutStart - 0.05 * context.sampleRate); });
-    }
+    if (where == Reads::inside)
+        render.template operator()<true>();
     else
-    {
-        part (always, fromStart);
-    }
+        render.template operator()<false>();
     voices[index] = grain;
     return true;
 }

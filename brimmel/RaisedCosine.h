@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace brimmel
@@ -65,15 +66,17 @@ private:
 };
 /** The raised cosine `RaisedCosine::of` gives, along phases that grow by one fixed step on every sample (a
     grain's window), for less than the series costs: the half angle's cosine and sine are turned by the half
-    step, and sin² of the half angle is the window.
+    step, and sin² of the half angle is the window. Two samples in a row are held side by side, each turned
+    by the whole step when the window is asked for two samples at a time, so neither waits on the other; a
+    window turned over a whole stretch (`run`) holds four, two and two, each turned by twice the whole step.
 
-    The turn drifts from the true value: each step adds at most 8.3 units in the last place to the error of
-   the cosine-sine pair (three roundings in each product sum, the rounded step), which squaring doubles, so
-   after n steps the square lies within n × 1.9e-15 of sin², and the phases themselves, rounded each on their
-   own, and the library's own rounding add 2e-15 at most. The turn claims twice that: kStartError and
-   kStepError a step. As in `of`, a result whose interval holds a rounding point of single precision is left
-   to `of`, so every window keeps its bits; near the ends of a window and late in long ones that happens more
-   often. */
+    The turn drifts from the true value: each turn adds at most 8.3 units in the last place to the error of
+   the cosine-sine pair (three roundings in each product sum, the rounded step, whichever of the three steps),
+   which squaring doubles, so after n turns the square lies within n × 1.9e-15 of sin², and the phases
+   themselves, rounded each on their own, and the library's own rounding add 2e-15 at most. The turn claims
+   twice that: kStartError and kStepError a turn (a sample held one turn on from another one turn more). As in
+   `of`, a result whose interval holds a rounding point of single precision is left to `of`, so every window
+   keeps its bits; near the ends of a window and late in long ones that happens more often. */
 class RaisedCosineTurn
 {
 public:
@@ -81,46 +84,154 @@ public:
      */
     void begin (double step) noexcept
     {
-        const double c = std::cos (0.5 * step);
-        const double s = std::sin (0.5 * step);
         phaseStep = step;
-        stepSame = zt::Double2 { c, c };
-        stepCross = zt::Double2 { s, -s };
+        halfCos = std::cos (0.5 * step);
+        halfSin = std::sin (0.5 * step);
+        wholeCos = zt::Double2 {} + std::cos (step);
+        wholeSin = zt::Double2 {} + std::sin (step);
+        doubleCos = zt::Double2 {} + std::cos (2.0 * step);
+        doubleSin = zt::Double2 {} + std::sin (2.0 * step);
         expected = std::numeric_limits<double>::quiet_NaN();
     }
 
     /** The window at the phase `step` × `time`. The pair turns on only from the previous call's time plus
-        exactly one sample; any other time (a window's next part, a skipped sample) starts afresh. */
+        exactly one sample (two after `atTwo`); any other time (a window's next part, a skipped sample) starts
+        afresh. */
     float at (double time) noexcept
     {
         if (time != expected)
-        {
-            const double phase = phaseStep * time;
-            pair = zt::Double2 { std::sin (0.5 * phase), std::cos (0.5 * phase) };
-            error = kStartError;
-        }
-        const double r = pair[0] * pair[0];
+            startAt (time);
+        const double r = sines[0] * sines[0];
         const auto below = static_cast<float> (r - error);
         const auto above = static_cast<float> (r + error);
 
-        // (sine, cosine) becomes (sine C + cosine S, cosine C - sine S).
-        pair = pair * stepSame + __builtin_shufflevector (pair, pair, 1, 0) * stepCross;
+        // The second sample becomes the first, and the second turns on by the half step.
+        const double s = sines[1];
+        const double c = cosines[1];
+        sines = zt::Double2 { s, s * halfCos + c * halfSin };
+        cosines = zt::Double2 { c, c * halfCos - s * halfSin };
         error += kStepError;
         expected = time + 1.0;
 
         return below == above ? below : RaisedCosine::of (phaseStep * time);
     }
 
-    /** Twice the largest difference from the library form at the start and its growth a step. */
+    /** The windows at `time` and at `next`, the time of the sample after it (`at` twice when `next` is not
+        `time` + 1). */
+    [[gnu::always_inline]] zt::Float2 atTwo (double time, double next) noexcept
+    {
+        if (next != time + 1.0) [[unlikely]]
+            return zt::Float2 { at (time), at (next) };
+        if (time != expected)
+            startAt (time);
+        return turnTwo (time);
+    }
+
+    /** The windows of `count` samples in a row into `out`: the first at `time`, each next one at the time
+        one more, which the caller makes sure is exact (as `at` would be asked for them one by one). */
+    void run (double time, int count, float* out) noexcept
+    {
+        int k = 0;
+        if (count >= 2 && time != expected)
+            startAt (time);
+        if (count >= 4)
+        {
+            // Four samples side by side: k and k + 1 where the pair stands, k + 2 and k + 3 one turn on from
+            // them; each two turn on by twice the whole step, to the four after them.
+            zt::Double2 s0 = sines;
+            zt::Double2 c0 = cosines;
+            zt::Double2 s1 = s0 * wholeCos + c0 * wholeSin;
+            zt::Double2 c1 = c0 * wholeCos - s0 * wholeSin;
+            double e = error;
+            for (; k + 4 <= count; k += 4)
+            {
+                const zt::Double2 e0 = zt::Double2 { e, e + kStepError };
+                const zt::Double2 e1 = e0 + kStepError;
+                const zt::Double2 r0 = s0 * s0;
+                const zt::Double2 r1 = s1 * s1;
+                zt::Float4 below =
+                    __builtin_shufflevector (__builtin_convertvector(r0 - e0, zt::Float2),
+                                             __builtin_convertvector(r1 - e1, zt::Float2), 0, 1, 2, 3);
+                const zt::Float4 above =
+                    __builtin_shufflevector (__builtin_convertvector(r0 + e0, zt::Float2),
+                                             __builtin_convertvector(r1 + e1, zt::Float2), 0, 1, 2, 3);
+
+                const zt::Double2 s = s0;
+                s0 = s * doubleCos + c0 * doubleSin;
+                c0 = c0 * doubleCos - s * doubleSin;
+                const zt::Double2 t = s1;
+                s1 = t * doubleCos + c1 * doubleSin;
+                c1 = c1 * doubleCos - t * doubleSin;
+                e += kStepError;
+
+                if (!zt::allLanes (below == above)) [[unlikely]]
+                    for (int j = 0; j < 4; ++j)
+                        if (below[j] != above[j])
+                            below[j] = RaisedCosine::of (phaseStep * (time + static_cast<double> (k + j)));
+                zt::storeFour (out + k, below);
+            }
+            sines = s0;
+            cosines = c0;
+            error = e;
+            expected = time + static_cast<double> (k);
+        }
+        for (; k + 2 <= count; k += 2)
+        {
+            const zt::Float2 w = turnTwo (time + static_cast<double> (k));
+            std::memcpy (out + k, &w, sizeof (w));
+        }
+        if (k < count)
+            out[k] = at (time + static_cast<double> (k));
+    }
+
+    /** Twice the largest difference from the library form at the start and its growth a turn. */
     static constexpr double kStartError = 4.0e-15;
     static constexpr double kStepError = 4.0e-15;
 
 private:
+    /** The windows at `time`, where the pair stands, and at the sample after it; turns both on by two. */
+    [[gnu::always_inline]] zt::Float2 turnTwo (double time) noexcept
+    {
+        const zt::Double2 r = sines * sines;
+        const zt::Double2 e = zt::Double2 { error, error + kStepError };
+        const zt::Float2 below = __builtin_convertvector(r - e, zt::Float2);
+        const zt::Float2 above = __builtin_convertvector(r + e, zt::Float2);
+
+        // Both samples turn on by the whole step, to the two after them.
+        const zt::Double2 s = sines;
+        const zt::Double2 c = cosines;
+        sines = s * wholeCos + c * wholeSin;
+        cosines = c * wholeCos - s * wholeSin;
+        error += kStepError;
+        expected = time + 2.0;
+
+        if (zt::bothLanes (below == above)) [[likely]]
+            return below;
+        return zt::Float2 { below[0] == above[0] ? below[0] : RaisedCosine::of (phaseStep * time),
+                            below[1] == above[1] ? below[1] : RaisedCosine::of (phaseStep * (time + 1.0)) };
+    }
+
+    /** The pair at `time` from the library, and at the sample after it turned by the half step. */
+    void startAt (double time) noexcept
+    {
+        const double phase = phaseStep * time;
+        const double s = std::sin (0.5 * phase);
+        const double c = std::cos (0.5 * phase);
+        sines = zt::Double2 { s, s * halfCos + c * halfSin };
+        cosines = zt::Double2 { c, c * halfCos - s * halfSin };
+        error = kStartError;
+    }
+
     double phaseStep = 0.0;
-    zt::Double2 pair { 0.0, 1.0 };      // sine and cosine of half the phase at the time `expected`
-    zt::Double2 stepSame { 1.0, 1.0 };  // the half step's cosine, twice
-    zt::Double2 stepCross { 0.0, 0.0 }; // its sine and minus its sine
-    double error = 0.0;
+    double halfCos = 1.0; // the half step's cosine and sine
+    double halfSin = 0.0;
+    zt::Double2 wholeCos { 1.0, 1.0 }; // the whole step's cosine and sine, twice
+    zt::Double2 wholeSin { 0.0, 0.0 };
+    zt::Double2 doubleCos { 1.0, 1.0 }; // twice the whole step's cosine and sine, twice
+    zt::Double2 doubleSin { 0.0, 0.0 };
+    zt::Double2 sines { 0.0, 0.0 };   // sine of half the phase at the time `expected` and the sample after
+    zt::Double2 cosines { 1.0, 1.0 }; // its cosine, likewise
+    double error = 0.0;               // of the first sample's square; the second's is a turn more
     double expected = std::numeric_limits<double>::quiet_NaN();
 };
 } // namespace brimmel

@@ -22,6 +22,9 @@ using Double2 = double __attribute__ ((vector_size (16)));
 /** Two floats: two doubles rounded to single precision together. */
 using Float2 = float __attribute__ ((vector_size (8)));
 
+/** Two 32-bit integers: lane masks of comparisons of two floats. */
+using Int2 = std::int32_t __attribute__ ((vector_size (8)));
+
 /** Four floats from memory that need not be aligned. */
 inline Float4 loadFour (const float* from) noexcept
 {
@@ -54,6 +57,12 @@ inline bool allLanes (Int4 mask) noexcept
 #else
     return (mask[0] & mask[1] & mask[2] & mask[3]) != 0;
 #endif
+}
+
+/** Whether both lanes of a comparison of two floats are true. */
+inline bool bothLanes (Int2 mask) noexcept
+{
+    return (mask[0] & mask[1]) != 0;
 }
 
 /** Both lanes rounded to single precision and held as doubles again, as a filter passes its output on. */

@@ -11,7 +11,7 @@
 #include <limits>
 
 // The fast paths of this file: when each is taken, and the plain path it falls back to. Both give the same
-// bits, sample for sample; the golden renders and DelayEngine.FastPathsGiveTheBitsOfOneSampleAtATime hold
+// bits, sample for sample; the golden renders and DelayEngineBlockSize.GivesTheBitsOfOneSampleBlocks hold
 // them to it.
 //
 // - prepareHeld, a stretch shares the smoothed values: while the block's ramps hold; else prepareSamples on

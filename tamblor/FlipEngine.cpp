@@ -1,8 +1,16 @@
 #include "tamblor/FlipEngine.h"
 
+#include "frame/Lanes.h"
+
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <limits>
+
+// The fast path of this file: four samples at once in lanes, when the block's ramps hold, tempo lock stays as
+// it was, no segment starts within the four and no read or write wraps or reaches what the four write; else
+// sample by sample. Both give the same bits; the golden renders and FlipEngine.OutputDoesNotDependOnBlockSize
+// hold them to it.
 
 namespace tamblor
 {
@@ -19,6 +27,23 @@ constexpr float kNotCached = std::numeric_limits<float>::quiet_NaN();
 /** The largest magnitude recorded: the output gain (up to 10) and the crossfade sum (two terms) leave it
     below the largest float. */
 constexpr float kLoudestRecorded = std::numeric_limits<float>::max() / 100.0f;
+
+/** What a sample puts into a ring: silence for one that is not finite, which could not come back from the
+    ring for 2^21 samples; kept within kLoudestRecorded, one played back at the largest output gain stays
+    finite. */
+float recordable (float x) noexcept
+{
+    return std::isfinite (x) ? std::clamp (x, -kLoudestRecorded, kLoudestRecorded) : 0.0f;
+}
+
+/** The same for four samples, each as on its own. */
+zt::Float4 recordable (zt::Float4 x) noexcept
+{
+    const zt::Int4 finite = (std::bit_cast<zt::Int4> (x) & 0x7fffffff) < 0x7f800000;
+    const zt::Float4 low = x < -kLoudestRecorded ? zt::Float4 {} - kLoudestRecorded : x;
+    const zt::Float4 clamped = kLoudestRecorded < low ? zt::Float4 {} + kLoudestRecorded : low;
+    return std::bit_cast<zt::Float4> (std::bit_cast<zt::Int4> (clamped) & finite);
+}
 
 /** Samples per beat, or 0 when the host gave no usable tempo, in which case tempo lock keeps the unlocked
     length (no tempo, a tempo that is not finite and positive, or a beat that overflows or vanishes). */
@@ -84,9 +109,7 @@ inline float FlipEngine::nextSample (float* ring, const Heads& h, float in, floa
 {
     const float x = in * inGain;
     inPeak = std::max (inPeak, std::abs (x));
-    // Recorded as silence, a sample that is not finite cannot come back from the ring for 2^21 samples; kept
-    // within kLoudestRecorded, one played back at the largest output gain stays finite.
-    ring[h.writeIndex] = std::isfinite (x) ? std::clamp (x, -kLoudestRecorded, kLoudestRecorded) : 0.0f;
+    ring[h.writeIndex] = recordable (x);
 
     // The fading-out term and the sum are taken in double precision.
     const float fadingIn = ring[h.newIndex] * h.fade * outGain;
@@ -190,7 +213,8 @@ void FlipEngine::process (const zt::AudioBlock& io, Store store, const zt::HostT
         // +0, which compares and computes alike), so after the first sample only tempo lock can move.
         const bool held =
             flipTimeStep == 0.0f && overlapStep == 0.0f && inGainStep == 0.0f && outGainStep == 0.0f;
-        for (int i = 0; i < numSamples; ++i)
+        // One sample: the ramps, the cached powers and length, both channels, the heads.
+        const auto oneSample = [&](int i) __attribute__ ((always_inline))
         {
             const bool moving = !held || i == 0;
             if (moving && ramp.inGain != cachedInGain)
@@ -229,7 +253,108 @@ void FlipEngine::process (const zt::AudioBlock& io, Store store, const zt::HostT
             ramp.overlap += overlapStep;
             ramp.inGain += inGainStep;
             ramp.outGain += outGainStep;
+        };
+
+        // Four samples at once, as four calls of oneSample would give them, when the ramps hold, tempo lock
+        // stays as it was, no segment starts and no read or write wraps or reaches what the four write.
+        zt::Float4 inLeft = zt::Float4 {} + inPeakLeft, inRight = zt::Float4 {} + inPeakRight;
+        zt::Float4 outLeft = zt::Float4 {} + outPeakLeft, outRight = zt::Float4 {} + outPeakRight;
+        const auto fourSamples = [&] (int i)
+        {
+            for (int j = 0; j < 4; ++j)
+                if ((tempoLock.load (std::memory_order_relaxed) > 0.5f) != cachedLocked)
+                    return false;
+            if (!(static_cast<float> (h.counter + 3) < length) || h.oldLag + 8 > kMaxLag)
+                return false;
+            const std::int64_t w = h.writeIndex;
+            const auto clear = [w] (std::int64_t r) { return r >= 3 && (r < w || r - 3 > w + 3); };
+            if (w + 3 > kRingMask || !clear (h.newIndex) || !clear (h.oldIndex))
+                return false;
+
+            // The fades as the one-sample path moves them on. The step is positive, so a fade of 1 stays 1,
+            // and while the sums stay below 1 the limit leaves each as it is.
+            zt::Float4 fades = zt::Float4 {} + h.fade;
+            float fade = h.fade;
+            if (fade != 1.0f)
+            {
+                const float f1 = fade + fadeStep;
+                const float f2 = f1 + fadeStep;
+                const float f3 = f2 + fadeStep;
+                const float f4 = f3 + fadeStep;
+                if (f4 < 1.0f)
+                {
+                    fades = zt::Float4 { fade, f1, f2, f3 };
+                    fade = f4;
+                }
+                else
+                    for (int j = 0; j < 4; ++j)
+                    {
+                        fades[j] = fade;
+                        fade = std::min (fade + fadeStep, 1.0f);
+                    }
+            }
+            const zt::Double2 fadesOut[2] {
+                1.0 - __builtin_convertvector(zt::Float2 { fades[0], fades[1] }, zt::Double2),
+                1.0 - __builtin_convertvector(zt::Float2 { fades[2], fades[3] }, zt::Double2)
+            };
+            const double gainOut = static_cast<double> (outGain);
+
+            const auto channel = [&] (float* samples, float* ring, zt::Float4& inLane, zt::Float4& outLane)
+            {
+                const zt::Float4 x = zt::loadFour (samples + i) * inGain;
+                inLane = zt::raisedPeaks (inLane, x);
+                zt::storeFour (ring + w, recordable (x));
+
+                // The heads read backwards: the last of each four loaded is the first sample's.
+                const zt::Float4 newer = zt::loadFour (ring + h.newIndex - 3);
+                const zt::Float4 older = zt::loadFour (ring + h.oldIndex - 3);
+                const zt::Float4 fadingIn =
+                    __builtin_shufflevector (newer, newer, 3, 2, 1, 0) * fades * outGain;
+                const zt::Float4 olderInTurn = __builtin_shufflevector (older, older, 3, 2, 1, 0);
+                const auto low = [] (zt::Float4 v)
+                { return __builtin_convertvector(__builtin_shufflevector (v, v, 0, 1), zt::Double2); };
+                const auto high = [] (zt::Float4 v)
+                { return __builtin_convertvector(__builtin_shufflevector (v, v, 2, 3), zt::Double2); };
+                const zt::Double2 first = low (fadingIn) + fadesOut[0] * low (olderInTurn) * gainOut;
+                const zt::Double2 second = high (fadingIn) + fadesOut[1] * high (olderInTurn) * gainOut;
+                const zt::Float4 out =
+                    __builtin_shufflevector (__builtin_convertvector(first, zt::Float2),
+                                             __builtin_convertvector(second, zt::Float2), 0, 1, 2, 3);
+                outLane = zt::raisedPeaks (outLane, out);
+                zt::storeFour (samples + i, out);
+            };
+            if (left != nullptr)
+                channel (left, leftRecording, inLeft, outLeft);
+            if (right != nullptr)
+                channel (right, rightRecording, inRight, outRight);
+
+            h.writeIndex = (w + 4) & kRingMask;
+            h.newIndex = (h.newIndex - 4) & kRingMask;
+            h.oldIndex = (h.oldIndex - 4) & kRingMask;
+            h.counter += 4;
+            h.newLag += 8;
+            h.oldLag += 8;
+            h.fade = fade;
+            return true;
+        };
+
+        int i = 0;
+        if (!held)
+            for (; i < numSamples; ++i)
+                oneSample (i);
+        else if (numSamples > 0)
+            oneSample (i++);
+        while (i < numSamples)
+        {
+            if (i + 4 <= numSamples && fourSamples (i))
+                i += 4;
+            else
+                oneSample (i++);
         }
+        inPeakLeft = zt::peakOf (inPeakLeft, inLeft);
+        inPeakRight = zt::peakOf (inPeakRight, inRight);
+        outPeakLeft = zt::peakOf (outPeakLeft, outLeft);
+        outPeakRight = zt::peakOf (outPeakRight, outRight);
         heads = h;
         inPeak[0] = inPeakLeft;
         inPeak[1] = inPeakRight;

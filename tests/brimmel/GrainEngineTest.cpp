@@ -10,11 +10,14 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <limits>
 #include <memory>
 #include <optional>
+#include <ostream>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -365,55 +368,152 @@ TEST (GrainEngine, RecordingsHoldMemoryOnlyWhereWrittenAndResetSilencesThem)
     }
 }
 
-// Four octaves down at the shortest "time", with the time variation spreading the delays down to nothing,
-// grains read samples recorded a moment before, fed back from the grains themselves. In long blocks the
-// engine must give the bits it gives one sample per block, where every read comes after the write it might
-// need.
-TEST (GrainEngine, GrainsReadingJustRecordedSamplesSoundAsInOneSampleBlocks)
+// Long blocks render a stretch voice by voice and fall back to sample by sample where a grain might read what
+// the stretch records; blocks of one sample take only the plain path, and blocks of 3 and 65 (and a mix of
+// every size) end stretches at every offset. Each must give the bits of blocks of one sample.
+namespace
 {
-    constexpr int kFrames = 20000;
-    for (const int inputs : { 1, 2 })
+using Setting = std::pair<int, float>;
+
+/** Settings made at frame `at` of a render, then settled, so that no block ramp depends on the block size
+    (a new "time" still glides over the samples that follow). */
+struct Step
+{
+    int at;
+    std::vector<Setting> settings;
+};
+
+struct BlockSizeCase
+{
+    const char* name;
+    std::vector<Step> steps;
+    int inputs = 2;
+    std::optional<double> bpm {};
+    bool wildInput = false; // now and then a sample that is not finite or far too loud
+};
+
+[[maybe_unused]] void PrintTo (const BlockSizeCase& row, std::ostream* os)
+{
+    *os << row.name;
+}
+
+using namespace brimmel;
+
+// Four octaves down at the shortest "time", with the time variation spreading the delays down to nothing,
+// grains read samples recorded a moment before, fed back from the grains themselves.
+const std::vector<Setting> kReadingJustRecorded { { kTime, 0.0f },     { kOctave, 0.0f },
+                                                  { kTimeVari, 1.0f }, { kDensity, 1.0f },
+                                                  { kFeedback, 0.8f }, { kReversal, 0.3f },
+                                                  { kGrainSize, 0.5f } };
+
+const std::vector<BlockSizeCase> kBlockSizeCases {
+    { .name = "defaults", .steps = {} },
+    { .name = "defaults_mono_in", .steps = {}, .inputs = 1 },
+    { .name = "reading_just_recorded", .steps = { { 0, kReadingJustRecorded } } },
+    { .name = "reading_just_recorded_mono_in", .steps = { { 0, kReadingJustRecorded } }, .inputs = 1 },
+    { .name = "density_200", .steps = { { 0, { { kDensity, 1.0f } } } } },
+    { .name = "reversed_grains",
+      .steps = { { 0, { { kReversal, 1.0f }, { kDensity, 0.8f }, { kTime, 0.1f } } } } },
+    { .name = "short_grains",
+      .steps = { { 0, { { kGrainSize, 0.01f }, { kDensity, 1.0f }, { kTime, 0.05f } } } } },
+    { .name = "long_grains_with_fades",
+      .steps = { { 0, { { kGrainSize, 1.0f }, { kTime, 0.45f }, { kDensity, 0.7f } } } } },
+    { .name = "every_variation",
+      .steps = { { 0,
+                   { { kDensity, 0.9f },
+                     { kGStartVari, 0.8f },
+                     { kPanVari, 1.0f },
+                     { kOctaveVari, 0.7f },
+                     { kTimeVari, 0.9f },
+                     { kReversal, 0.3f } } } } },
+    { .name = "time_glides",
+      .steps = { { 0, { { kDensity, 0.8f } } },
+                 { 6000, { { kTime, 0.05f } } },
+                 { 14000, { { kTime, 0.4f } } } } },
+    { .name = "tempo_locked",
+      .steps = { { 0, { { kTimeLock, 1.0f }, { kTime, 0.15f }, { kDensity, 0.9f } } } },
+      .bpm = 97.5 },
+    { .name = "feedback_above_unity_filtered",
+      .steps = { { 0,
+                   { { kFeedback, 0.7f },
+                     { kDensity, 1.0f },
+                     { kTime, 0.1f },
+                     { kFilterFreq, 0.4f },
+                     { kFilterReson, 0.9f } } } } },
+    { .name = "scale_steps_just_then_equal",
+      .steps = { { 0,
+                   { { kStep0, 1.0f },
+                     { kStep0 + 4, 1.0f },
+                     { kStep0 + 7, 1.0f },
+                     { kOctaveVari, 0.3f },
+                     { kDensity, 0.8f },
+                     { kTime, 0.1f } } },
+                 { 12000, { { kJust, 0.0f }, { kStep0 + 4, 0.0f } } } } },
+    { .name = "wild_input_feedback",
+      .steps = { { 0, { { kFeedback, 0.6f }, { kDensity, 1.0f }, { kTime, 0.05f } } } },
+      .wildInput = true },
+};
+
+/** Both outputs of a case rendered in blocks of `block` samples; a `block` of 0 takes the sizes 1, 3, 64, 65
+    and 4096 in turn. */
+std::vector<float> renderInBlocks (const BlockSizeCase& row, int block)
+{
+    constexpr int kFrames = 24000;
+    Rig rig;
+    rig.engine->seed (7);
+    std::vector<float> l (kFrames), r (kFrames);
+    for (std::size_t i = 0; i < l.size(); ++i)
     {
-        const auto render = [inputs] (int block)
-        {
-            Rig rig;
-            rig.engine->seed (7);
-            for (const auto& [index, value] : { std::pair { brimmel::kTime, 0.0f },
-                                                { brimmel::kOctave, 0.0f },
-                                                { brimmel::kTimeVari, 1.0f },
-                                                { brimmel::kDensity, 1.0f },
-                                                { brimmel::kFeedback, 0.8f },
-                                                { brimmel::kReversal, 0.3f },
-                                                { brimmel::kGrainSize, 0.5f } })
+        l[i] = 0.4f * std::sin (0.013f * static_cast<float> (i));
+        r[i] = 0.3f * std::cos (0.021f * static_cast<float> (i));
+        if (row.wildInput && i % 997 == 17)
+            l[i] = r[i] = i % 3 == 0 ? kNan : (i % 3 == 1 ? kInf : 1e30f);
+    }
+
+    const int mixed[] { 1, 3, 64, 65, 4096 };
+    int blocks = 0;
+    for (std::size_t s = 0; s < row.steps.size() || s == 0; ++s)
+    {
+        if (s < row.steps.size())
+            for (const auto& [index, value] : row.steps[s].settings)
                 rig.set (index, value);
-
-            std::vector<float> l (kFrames), r (kFrames);
-            for (std::size_t i = 0; i < l.size(); ++i)
-            {
-                l[i] = 0.4f * std::sin (0.013f * static_cast<float> (i));
-                r[i] = 0.3f * std::cos (0.021f * static_cast<float> (i));
-            }
-            // A first block of one sample brings the ramped copies to the store in both renders alike.
-            for (int done = 0; done < kFrames;)
-            {
-                const int n = done == 0 ? 1 : std::min (block, kFrames - done);
-                float* channels[] { l.data() + done, r.data() + done };
-                rig.engine->process ({ channels, inputs, 2, n }, GrainEngine::Store (rig.store),
-                                     { {}, kRate });
-                done += n;
-            }
-            l.insert (l.end(), r.begin(), r.end());
-            l.insert (l.end(), rig.engine->recording (0), rig.engine->recording (0) + kFrames);
-            return l;
-        };
-
-        const auto reference = render (1);
-        for (const int block : { 256, 77, 4096 })
+        float* none[] { nullptr, nullptr };
+        rig.engine->process ({ none, row.inputs, 2, 0 }, GrainEngine::Store (rig.store), { row.bpm, kRate });
+        const int from = s < row.steps.size() ? row.steps[s].at : 0;
+        const int to = s + 1 < row.steps.size() ? row.steps[s + 1].at : kFrames;
+        for (int done = from; done < to; ++blocks)
         {
-            const auto rendered = render (block);
-            ASSERT_EQ (rendered.size(), reference.size());
-            EXPECT_EQ (std::memcmp (rendered.data(), reference.data(), rendered.size() * sizeof (float)), 0)
-                << inputs << " inputs, blocks of " << block;
+            const int n = std::min (block > 0 ? block : mixed[blocks % 5], to - done);
+            float* channels[] { l.data() + done, r.data() + done };
+            rig.engine->process ({ channels, row.inputs, 2, n }, GrainEngine::Store (rig.store),
+                                 { row.bpm, kRate });
+            done += n;
         }
     }
+    l.insert (l.end(), r.begin(), r.end());
+    return l;
 }
+
+class GrainEngineBlockSize : public testing::TestWithParam<BlockSizeCase>
+{
+};
+} // namespace
+
+TEST_P (GrainEngineBlockSize, GivesTheBitsOfOneSampleBlocks)
+{
+    const auto plain = renderInBlocks (GetParam(), 1);
+    for (const int block : { 3, 64, 65, 4096, 0 })
+    {
+        const auto rendered = renderInBlocks (GetParam(), block);
+        const auto [a, b] =
+            std::mismatch (plain.begin(), plain.end(), rendered.begin(),
+                           [] (float x, float y)
+                           { return std::bit_cast<std::uint32_t> (x) == std::bit_cast<std::uint32_t> (y); });
+        EXPECT_EQ (a, plain.end()) << (block > 0 ? "blocks of " + std::to_string (block) : "mixed blocks")
+                                   << ", first differing sample " << (a - plain.begin())
+                                   << " of left then right";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (GrainEngine, GrainEngineBlockSize, testing::ValuesIn (kBlockSizeCases),
+                          [] (const auto& row) { return std::string (row.param.name); });

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -95,6 +96,18 @@ TEST (RaisedCosine, TurnedWindowKeepsEveryBitAlongWholeWindows)
             const double samples = std::ceil (6.2832 / step) + 2.0;
             for (double now = std::ceil (start); now <= start + samples; now += 1.0)
                 check (step * (now - start), turn.at (now - start));
+
+            // The same window turned a stretch at a time, two samples side by side, as the voices render it.
+            brimmel::RaisedCosineTurn stretches;
+            stretches.begin (step);
+            std::vector<float> run (128);
+            for (double now = std::ceil (start); now <= start + samples; now += 128.0)
+            {
+                const auto count = static_cast<int> (std::min (128.0, start + samples - now + 1.0));
+                stretches.run (now - start, count, run.data());
+                for (int k = 0; k < count; ++k)
+                    check (step * (now + k - start), run[static_cast<std::size_t> (k)]);
+            }
 
             turn.begin (step);
             for (const double later : { 3.0, 4.0, 9.0, 10.0, 2.0, 3.0 })

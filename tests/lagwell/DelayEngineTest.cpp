@@ -6,8 +6,11 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <numeric>
+#include <ostream>
 #include <span>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -238,66 +241,166 @@ TEST (DelayEngine, TheTimeGlideEndsExactlyAfterATenthOfASecond)
 }
 
 // Blocks of one sample take every plain path (a sample's values, reads, filters and writes one after the
-// other); blocks of 256 take the fast paths wherever they apply. Both must give the same bits.
-TEST (DelayEngine, FastPathsGiveTheBitsOfOneSampleAtATime)
+// other); longer blocks take the fast paths wherever they apply, and blocks of 3 and 65 (and a mix of every
+// size) end stretches and runs of four at every offset. Each must give the bits of blocks of one sample.
+namespace
 {
-    struct Row
-    {
-        const char* name;
-        int numChannels;
-        std::vector<std::pair<ParameterIndex, float>> settings;
-        float glideTo; // a new "time" once settled, so the glide runs through the render
-    };
-    const Row rows[] {
-        { "two heads reading inside the stretch",
+using Setting = std::pair<ParameterIndex, float>;
+
+/** Settings made at frame `at` of a render, then settled, so that no block ramp depends on the block size
+    (a new "time" still glides over the samples that follow). */
+struct Step
+{
+    int at;
+    std::vector<Setting> settings;
+};
+
+struct BlockSizeCase
+{
+    const char* name;
+    int numChannels;
+    std::vector<Step> steps;
+    bool wildInput = false; // now and then a sample that is not finite or far too loud
+};
+
+constexpr float kOn = 1.0f;
+
+std::vector<BlockSizeCase> blockSizeCases()
+{
+    std::vector<BlockSizeCase> all {
+        { "defaults", 2, {} },
+        { "defaults_mono", 1, {} },
+        { "two_heads_reading_inside_the_stretch",
           2,
-          { { kTwoHead, 1.0f },
-            { kModDepth, 0.5f },
-            { kModSpeed, 0.8f },
-            { kEnvelopeMod, 0.3f },
-            { kFeedback, 0.4f },
-            { kTime, timeForDelay (20.0) } },
-          timeForDelay (30.0) },
-        { "mono, time and modulation locked",
+          { { 0,
+              { { kTwoHead, kOn },
+                { kModDepth, 0.5f },
+                { kModSpeed, 0.8f },
+                { kEnvelopeMod, 0.3f },
+                { kFeedback, 0.4f },
+                { kTime, timeForDelay (20.0) } } },
+            { 0, { { kTime, timeForDelay (30.0) } } } } },
+        { "one_head_reading_inside_the_stretch_mono",
           1,
-          { { kTimeTempoLock, 1.0f }, { kModTempoLock, 1.0f }, { kModDepth, 0.7f }, { kTime, 0.3f } },
-          0.35f },
-        { "feedback beyond 100 % through the filters",
+          { { 0, { { kFeedback, 0.6f }, { kModDepth, 0.2f }, { kTime, 0.0f } } } } },
+        { "time_and_modulation_locked_mono",
+          1,
+          { { 0, { { kTimeTempoLock, kOn }, { kModTempoLock, kOn }, { kModDepth, 0.7f }, { kTime, 0.3f } } },
+            { 0, { { kTime, 0.35f } } } } },
+        { "feedback_beyond_100_through_the_filters",
           2,
-          { { kFeedback, 0.8f },
-            { kFeedbackPolarity, 1.0f },
-            { kLowpassFreq, 0.5f },
-            { kResonance, 0.8f },
-            { kHipassFreq, 0.4f },
-            { kModShape, 1.0f },
-            { kModDepth, 0.4f },
-            { kTime, timeForDelay (600.0) } },
-          timeForDelay (90.0) },
+          { { 0,
+              { { kFeedback, 0.8f },
+                { kFeedbackPolarity, kOn },
+                { kLowpassFreq, 0.5f },
+                { kResonance, 0.8f },
+                { kHipassFreq, 0.4f },
+                { kModShape, 1.0f },
+                { kModDepth, 0.4f },
+                { kTime, timeForDelay (600.0) } } },
+            { 0, { { kTime, timeForDelay (90.0) } } } } },
+        { "freeze_on_and_off_two_heads",
+          2,
+          { { 0, { { kFeedback, 0.5f }, { kTwoHead, kOn }, { kModDepth, 0.4f }, { kTime, 0.3f } } },
+            { 2500, { { kFreeze, kOn } } },
+            { 6000, { { kFreeze, 0.0f }, { kTime, timeForDelay (40.0) } } } } },
+        { "wild_input_full_feedback",
+          2,
+          { { 0,
+              { { kFeedback, 1.0f },
+                { kModDepth, 0.6f },
+                { kTwoHead, kOn },
+                { kTime, timeForDelay (50.0) } } } },
+          true },
     };
-    for (const auto& row : rows)
+
+    // Every shape with two heads, the cross-fade's weights included.
+    const char* const shapeNames[] { "sine", "triangle", "square", "rising", "falling", "random" };
+    for (int s = 0; s < 6; ++s)
+        all.push_back ({ shapeNames[s],
+                         2,
+                         { { 0,
+                             { { kModShape, static_cast<float> (s) / 6.0f },
+                               { kTwoHead, kOn },
+                               { kModDepth, 0.8f },
+                               { kModSpeed, 0.95f },
+                               { kModPhase, 0.7f },
+                               { kFeedback, 0.3f },
+                               { kEnvelopeMod, 0.2f },
+                               { kTime, timeForDelay (100.0) } } } } });
+    return all;
+}
+
+/** What a case renders in blocks of `block` samples; a `block` of 0 takes the sizes 1, 3, 64, 65 and 4096
+    in turn. */
+Channels renderInBlocks (const BlockSizeCase& row, int block)
+{
+    constexpr int kFrames = 8000;
+    EngineRig rig;
+    rig.bpm = 120.0;
+    auto io = noise (kFrames, row.numChannels, 99);
+    if (row.wildInput)
+        for (auto& channel : io)
+            for (std::size_t i = 17; i < channel.size(); i += 997)
+                channel[i] = i % 3 == 0 ? std::numeric_limits<float>::quiet_NaN()
+                                        : (i % 3 == 1 ? std::numeric_limits<float>::infinity() : 1e30f);
+
+    const int mixed[] { 1, 3, 64, 65, 4096 };
+    int blocks = 0;
+    for (std::size_t s = 0; s < row.steps.size() || s == 0; ++s)
     {
-        SCOPED_TRACE (row.name);
-        const auto render = [&row] (int block)
-        {
-            EngineRig rig;
-            rig.bpm = 120.0;
-            for (const auto& [index, value] : row.settings)
+        if (s < row.steps.size())
+            for (const auto& [index, value] : row.steps[s].settings)
                 rig.set (index, value);
-            rig.settle();
-            rig.set (kTime, row.glideTo);
-            auto io = noise (6000, row.numChannels, 99);
-            rig.run (io, block);
-            return io;
-        };
-        const auto plain = render (1);
-        const auto fast = render (256);
+        rig.settle();
+        const int from = s < row.steps.size() ? row.steps[s].at : 0;
+        const int to = s + 1 < row.steps.size() ? row.steps[s + 1].at : kFrames;
+        for (int done = from; done < to; ++blocks)
+        {
+            const int size = block > 0 ? block : mixed[blocks % 5];
+            const int n = std::min (size, to - done);
+            std::vector<float*> channels;
+            for (auto& channel : io)
+                channels.push_back (channel.data() + done);
+            rig.engine->process ({ channels.data(), row.numChannels, row.numChannels, n },
+                                 DelayEngine::Store (rig.store), { rig.bpm, rig.sampleRate });
+            done += n;
+        }
+    }
+    return io;
+}
+
+[[maybe_unused]] void PrintTo (const BlockSizeCase& row, std::ostream* os)
+{
+    *os << row.name;
+}
+
+class DelayEngineBlockSize : public testing::TestWithParam<BlockSizeCase>
+{
+};
+} // namespace
+
+TEST_P (DelayEngineBlockSize, GivesTheBitsOfOneSampleBlocks)
+{
+    const auto plain = renderInBlocks (GetParam(), 1);
+    for (const int block : { 3, 64, 65, 4096, 0 })
+    {
+        const auto rendered = renderInBlocks (GetParam(), block);
         for (std::size_t c = 0; c < plain.size(); ++c)
-            for (std::size_t i = 0; i < plain[c].size(); ++i)
-                ASSERT_EQ (std::bit_cast<std::uint32_t> (plain[c][i]),
-                           std::bit_cast<std::uint32_t> (fast[c][i]))
-                    << "channel " << c << ", sample " << i;
+        {
+            const auto [a, b] = std::mismatch (
+                plain[c].begin(), plain[c].end(), rendered[c].begin(),
+                [] (float x, float y)
+                { return std::bit_cast<std::uint32_t> (x) == std::bit_cast<std::uint32_t> (y); });
+            EXPECT_EQ (a, plain[c].end())
+                << (block > 0 ? "blocks of " + std::to_string (block) : "mixed blocks") << ", channel " << c
+                << ", first differing sample " << (a - plain[c].begin());
+        }
     }
 }
+
+INSTANTIATE_TEST_SUITE_P (DelayEngine, DelayEngineBlockSize, testing::ValuesIn (blockSizeCases()),
+                          [] (const auto& row) { return std::string (row.param.name); });
 
 #if defined(__linux__)
 namespace

@@ -436,6 +436,8 @@ INSTANTIATE_TEST_SUITE_P (FlipEngine, FlipEngineChannels, testing::Values (1, 2,
 
 // ---------------------------------------------------------------------------------------------------------
 
+// Blocks of one sample go sample by sample; longer ones four samples at a time where they can, and blocks of
+// 3 and 65 leave every remainder. The render runs past the rings' end, where reads and writes wrap.
 TEST (FlipEngine, OutputDoesNotDependOnBlockSize)
 {
     const FlipTargets targets { flipTimeFor (0.3), 0.4f, 0.6f, 0.45f };
@@ -443,13 +445,13 @@ TEST (FlipEngine, OutputDoesNotDependOnBlockSize)
     {
         Rig rig (targets, kRate, 1.0f, 120.0);
         rig.settle();
-        Channels io = probeChannels (2, 40000);
+        Channels io = probeChannels (2, FlipEngine::kRingLength + 40000);
         rig.runBlocks (io, 2, block);
         return io;
     };
 
     const Channels reference = render (4096);
-    for (const int block : { 1, 64, 512, 1000 })
+    for (const int block : { 1, 3, 64, 65, 1000 })
     {
         const Channels io = render (block);
         EXPECT_EQ (firstDifference (io[0], reference[0]), -1) << "blocks of " << block;
