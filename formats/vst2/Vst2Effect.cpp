@@ -219,14 +219,21 @@ private:
             case op::stringToParameter:
                 return textToParameter (index, static_cast<const char*> (ptr));
             case op::setSampleRate:
-                if (std::isfinite (opt) && opt > 0.0f)
+                if (std::isfinite (opt) && opt > 0.0f && static_cast<double> (opt) != sampleRate)
+                {
                     sampleRate = static_cast<double> (opt);
+                    // Some hosts set the rate after they resumed the plug-in, between blocks (Audacity does
+                    // for every effect it applies): it plays at the new rate from the next block on.
+                    if (resumed)
+                        prepare();
+                }
                 return 0;
             case op::setBlockSize:
                 blockSize = static_cast<int> (std::clamp<std::intptr_t> (value, 1, kMaxPiece));
                 return 0;
             case op::mainsChanged:
-                if (value != 0)
+                resumed = value != 0;
+                if (resumed)
                     prepare();
                 else
                     processor->releaseResources();
@@ -545,6 +552,7 @@ private:
 
     double sampleRate = 44100.0;
     int blockSize = 1024;
+    bool resumed = false;
     juce::AudioBuffer<float> scratch;
     juce::MidiBuffer midi;
     int midiBytesUsed = 0;

@@ -438,6 +438,33 @@ TEST_P (Vst2Host, ReadsTheHostTempoWhenTempoLockIsOn)
     EXPECT_GT (run (-30.0), 0);
 }
 
+TEST_P (Vst2Host, PlaysAtARateTheHostSetsAfterItResumedIt)
+{
+    // Audacity resumes an effect at its own rate and then sets the track's before the first block.
+    const auto& plugin = GetParam();
+    const auto render = [&plugin] (float resumedAt)
+    {
+        Instance instance (plugin);
+        std::vector<float> rendered;
+        if (instance.effect == nullptr)
+            return rendered;
+        instance.resume (resumedAt, 512);
+        instance.call (op::setSampleRate, 0, 0, nullptr, 48000.0f);
+        host.time = {};
+        for (int block = 0; block < 144; ++block)
+        {
+            auto left = sine (512, block * 512);
+            auto right = left;
+            instance.process (left, right);
+            rendered.insert (rendered.end(), left.begin(), left.end());
+        }
+        return rendered;
+    };
+    const auto atTheRate = render (48000.0f);
+    ASSERT_FALSE (atTheRate.empty());
+    EXPECT_EQ (render (44100.0f), atTheRate);
+}
+
 /** What a fresh instance makes of 1.5 s of a sine at a host tempo, with tempo lock on or off. */
 std::vector<float> renderAtTempo (const PluginRow& plugin, double bpm, bool locked)
 {
