@@ -6,6 +6,7 @@
 #include <bit>
 #include <cmath>
 #include <limits>
+#include <type_traits>
 
 // The fast path of this file: four samples at once in lanes, when the block's ramps hold, tempo lock stays as
 // it was, no segment starts within the four and no read or write wraps or reaches what the four write; else
@@ -67,6 +68,7 @@ void FlipEngine::reset() noexcept
 {
     leftRing.clear();
     rightRing.clear();
+    heads.recorded = 0;
 }
 
 float FlipEngine::segmentLength (float t, float o, bool locked, float beat, double sampleRate) noexcept
@@ -105,18 +107,20 @@ float FlipEngine::segmentLength (float t, float o, bool locked, float beat, doub
 }
 
 inline float FlipEngine::nextSample (float* ring, const Heads& h, float in, float inGain, float outGain,
-                                     float& inPeak, float& outPeak) noexcept
+                                     float& inPeak, float& outPeak, bool newRecorded,
+                                     bool oldRecorded) noexcept
 {
     const float x = in * inGain;
     inPeak = std::max (inPeak, std::abs (x));
     ring[h.writeIndex] = recordable (x);
+    const float newer = newRecorded ? ring[h.newIndex] : 0.0f;
+    const float older = oldRecorded ? ring[h.oldIndex] : 0.0f;
 
     // The fading-out term and the sum are taken in double precision.
-    const float fadingIn = ring[h.newIndex] * h.fade * outGain;
-    const auto y =
-        static_cast<float> (static_cast<double> (fadingIn) + (1.0 - static_cast<double> (h.fade)) *
-                                                                 static_cast<double> (ring[h.oldIndex]) *
-                                                                 static_cast<double> (outGain));
+    const float fadingIn = newer * h.fade * outGain;
+    const auto y = static_cast<float> (static_cast<double> (fadingIn) + (1.0 - static_cast<double> (h.fade)) *
+                                                                            static_cast<double> (older) *
+                                                                            static_cast<double> (outGain));
     outPeak = std::max (outPeak, std::abs (y));
     return y;
 }
@@ -213,8 +217,14 @@ void FlipEngine::process (const zt::AudioBlock& io, Store store, const zt::HostT
         // +0, which compares and computes alike), so after the first sample only tempo lock can move.
         const bool held =
             flipTimeStep == 0.0f && overlapStep == 0.0f && inGainStep == 0.0f && outGainStep == 0.0f;
+        // Until the reads of a block all lie within what was played since the rings were silent, a head that
+        // reaches further back reads silence without touching the ring: lags grow by at most 2 a sample, what
+        // is recorded by 1.
+        const std::int64_t recordedBefore = h.recorded;
+        const bool young = std::max (h.newLag, h.oldLag) + numSamples > recordedBefore;
+
         // One sample: the ramps, the cached powers and length, both channels, the heads.
-        const auto oneSample = [&](int i) __attribute__ ((always_inline))
+        const auto oneSample = [&](int i, auto youngBlock) __attribute__ ((always_inline))
         {
             const bool moving = !held || i == 0;
             if (moving && ramp.inGain != cachedInGain)
@@ -241,11 +251,17 @@ void FlipEngine::process (const zt::AudioBlock& io, Store store, const zt::HostT
                 fadeStep = crossfade >= 1.0f ? 1.0f / crossfade : 1.0f;
             }
 
+            // This sample is recorded before the heads read, so a lag up to what was recorded before it reads
+            // a recorded sample.
+            const std::int64_t recorded = recordedBefore + i;
+            const bool newRecorded = !youngBlock || h.newLag <= recorded;
+            const bool oldRecorded = !youngBlock || h.oldLag <= recorded;
             if (left != nullptr)
-                left[i] = nextSample (leftRecording, h, left[i], inGain, outGain, inPeakLeft, outPeakLeft);
+                left[i] = nextSample (leftRecording, h, left[i], inGain, outGain, inPeakLeft, outPeakLeft,
+                                      newRecorded, oldRecorded);
             if (right != nullptr)
-                right[i] =
-                    nextSample (rightRecording, h, right[i], inGain, outGain, inPeakRight, outPeakRight);
+                right[i] = nextSample (rightRecording, h, right[i], inGain, outGain, inPeakRight,
+                                       outPeakRight, newRecorded, oldRecorded);
 
             advance (h, length, fadeStep);
 
@@ -259,7 +275,7 @@ void FlipEngine::process (const zt::AudioBlock& io, Store store, const zt::HostT
         // stays as it was, no segment starts and no read or write wraps or reaches what the four write.
         zt::Float4 inLeft = zt::Float4 {} + inPeakLeft, inRight = zt::Float4 {} + inPeakRight;
         zt::Float4 outLeft = zt::Float4 {} + outPeakLeft, outRight = zt::Float4 {} + outPeakRight;
-        const auto fourSamples = [&] (int i)
+        const auto fourSamples = [&] (int i, auto youngBlock)
         {
             for (int j = 0; j < 4; ++j)
                 if ((tempoLock.load (std::memory_order_relaxed) > 0.5f) != cachedLocked)
@@ -270,6 +286,18 @@ void FlipEngine::process (const zt::AudioBlock& io, Store store, const zt::HostT
             const auto clear = [w] (std::int64_t r) { return r >= 3 && (r < w || r - 3 > w + 3); };
             if (w + 3 > kRingMask || !clear (h.newIndex) || !clear (h.oldIndex))
                 return false;
+
+            // Each head reads four recorded samples or four of silence; else sample by sample.
+            bool newRecorded = true;
+            bool oldRecorded = true;
+            if constexpr (decltype (youngBlock)::value)
+            {
+                const std::int64_t recorded = recordedBefore + i;
+                newRecorded = h.newLag + 3 <= recorded;
+                oldRecorded = h.oldLag + 3 <= recorded;
+                if ((!newRecorded && h.newLag <= recorded) || (!oldRecorded && h.oldLag <= recorded))
+                    return false;
+            }
 
             // The fades as the one-sample path moves them on. The step is positive, so a fade of 1 stays 1,
             // and while the sums stay below 1 the limit leaves each as it is.
@@ -306,8 +334,8 @@ void FlipEngine::process (const zt::AudioBlock& io, Store store, const zt::HostT
                 zt::storeFour (ring + w, recordable (x));
 
                 // The heads read backwards: the last of each four loaded is the first sample's.
-                const zt::Float4 newer = zt::loadFour (ring + h.newIndex - 3);
-                const zt::Float4 older = zt::loadFour (ring + h.oldIndex - 3);
+                const zt::Float4 newer = newRecorded ? zt::loadFour (ring + h.newIndex - 3) : zt::Float4 {};
+                const zt::Float4 older = oldRecorded ? zt::loadFour (ring + h.oldIndex - 3) : zt::Float4 {};
                 const zt::Float4 fadingIn =
                     __builtin_shufflevector (newer, newer, 3, 2, 1, 0) * fades * outGain;
                 const zt::Float4 olderInTurn = __builtin_shufflevector (older, older, 3, 2, 1, 0);
@@ -338,19 +366,28 @@ void FlipEngine::process (const zt::AudioBlock& io, Store store, const zt::HostT
             return true;
         };
 
-        int i = 0;
-        if (!held)
-            for (; i < numSamples; ++i)
-                oneSample (i);
-        else if (numSamples > 0)
-            oneSample (i++);
-        while (i < numSamples)
+        const auto play = [&] (auto youngBlock)
         {
-            if (i + 4 <= numSamples && fourSamples (i))
-                i += 4;
-            else
-                oneSample (i++);
-        }
+            int i = 0;
+            if (!held)
+                for (; i < numSamples; ++i)
+                    oneSample (i, youngBlock);
+            else if (numSamples > 0)
+                oneSample (i++, youngBlock);
+            while (i < numSamples)
+            {
+                if (i + 4 <= numSamples && fourSamples (i, youngBlock))
+                    i += 4;
+                else
+                    oneSample (i++, youngBlock);
+            }
+        };
+        if (young)
+            play (std::true_type {});
+        else
+            play (std::false_type {});
+        // A count that cannot overflow: it would take 2^63 samples.
+        h.recorded = recordedBefore + numSamples;
         inPeakLeft = zt::peakOf (inPeakLeft, inLeft);
         inPeakRight = zt::peakOf (inPeakRight, inRight);
         outPeakLeft = zt::peakOf (outPeakLeft, outLeft);
