@@ -6,7 +6,6 @@
 #include <bit>
 #include <cmath>
 #include <limits>
-#include <type_traits>
 
 // The fast path of this file: four samples at once in lanes, when the block's ramps hold, tempo lock stays as
 // it was, no segment starts within the four and no read or write wraps or reaches what the four write; else
@@ -167,6 +166,25 @@ FlipTargets FlipEngine::targetsIn (Store store) noexcept
 void FlipEngine::process (const zt::AudioBlock& io, Store store, const zt::HostTime& host) noexcept
 {
     const FlipTargets targets = targetsIn (store);
+    BlockPeaks peaks = blockPeaks();
+    // Until the reads of a block all lie within what was played since the rings were silent, a head that
+    // reaches further back reads silence without touching the ring: lags grow by at most 2 a sample, what is
+    // recorded by 1.
+    if (io.numSamples > 0)
+    {
+        if (std::max (heads.newLag, heads.oldLag) + io.numSamples > heads.recorded) [[unlikely]]
+            render<true> (io, store, host, targets, peaks);
+        else
+            render<false> (io, store, host, targets, peaks);
+    }
+    previous = targets;
+    storePeaks (peaks);
+}
+
+template <bool young>
+void FlipEngine::render (const zt::AudioBlock& io, Store store, const zt::HostTime& host,
+                         const FlipTargets& targets, BlockPeaks& peaks) noexcept
+{
     const std::atomic<float>& tempoLock = store[kTempoLock];
     const int numSamples = io.numSamples;
     const double sr = zt::usableSampleRate (host.sampleRate);
@@ -175,7 +193,6 @@ void FlipEngine::process (const zt::AudioBlock& io, Store store, const zt::HostT
     float* const left = io.channels != nullptr && io.numInputs > 0 ? io.channels[0] : nullptr;
     float* const right = io.channels != nullptr && io.numInputs > 1 ? io.channels[1] : nullptr;
 
-    BlockPeaks peaks = blockPeaks();
     float* const inPeak = peaks.in;
     float* const outPeak = peaks.out;
 
@@ -217,14 +234,10 @@ void FlipEngine::process (const zt::AudioBlock& io, Store store, const zt::HostT
         // +0, which compares and computes alike), so after the first sample only tempo lock can move.
         const bool held =
             flipTimeStep == 0.0f && overlapStep == 0.0f && inGainStep == 0.0f && outGainStep == 0.0f;
-        // Until the reads of a block all lie within what was played since the rings were silent, a head that
-        // reaches further back reads silence without touching the ring: lags grow by at most 2 a sample, what
-        // is recorded by 1.
         const std::int64_t recordedBefore = h.recorded;
-        const bool young = std::max (h.newLag, h.oldLag) + numSamples > recordedBefore;
 
         // One sample: the ramps, the cached powers and length, both channels, the heads.
-        const auto oneSample = [&](int i, auto youngBlock) __attribute__ ((always_inline))
+        const auto oneSample = [&](int i) __attribute__ ((always_inline))
         {
             const bool moving = !held || i == 0;
             if (moving && ramp.inGain != cachedInGain)
@@ -254,8 +267,8 @@ void FlipEngine::process (const zt::AudioBlock& io, Store store, const zt::HostT
             // This sample is recorded before the heads read, so a lag up to what was recorded before it reads
             // a recorded sample.
             const std::int64_t recorded = recordedBefore + i;
-            const bool newRecorded = !youngBlock || h.newLag <= recorded;
-            const bool oldRecorded = !youngBlock || h.oldLag <= recorded;
+            const bool newRecorded = !young || h.newLag <= recorded;
+            const bool oldRecorded = !young || h.oldLag <= recorded;
             if (left != nullptr)
                 left[i] = nextSample (leftRecording, h, left[i], inGain, outGain, inPeakLeft, outPeakLeft,
                                       newRecorded, oldRecorded);
@@ -275,7 +288,7 @@ void FlipEngine::process (const zt::AudioBlock& io, Store store, const zt::HostT
         // stays as it was, no segment starts and no read or write wraps or reaches what the four write.
         zt::Float4 inLeft = zt::Float4 {} + inPeakLeft, inRight = zt::Float4 {} + inPeakRight;
         zt::Float4 outLeft = zt::Float4 {} + outPeakLeft, outRight = zt::Float4 {} + outPeakRight;
-        const auto fourSamples = [&] (int i, auto youngBlock)
+        const auto fourSamples = [&] (int i)
         {
             for (int j = 0; j < 4; ++j)
                 if ((tempoLock.load (std::memory_order_relaxed) > 0.5f) != cachedLocked)
@@ -290,7 +303,7 @@ void FlipEngine::process (const zt::AudioBlock& io, Store store, const zt::HostT
             // Each head reads four recorded samples or four of silence; else sample by sample.
             bool newRecorded = true;
             bool oldRecorded = true;
-            if constexpr (decltype (youngBlock)::value)
+            if constexpr (young)
             {
                 const std::int64_t recorded = recordedBefore + i;
                 newRecorded = h.newLag + 3 <= recorded;
@@ -366,26 +379,19 @@ void FlipEngine::process (const zt::AudioBlock& io, Store store, const zt::HostT
             return true;
         };
 
-        const auto play = [&] (auto youngBlock)
+        int i = 0;
+        if (!held)
+            for (; i < numSamples; ++i)
+                oneSample (i);
+        else if (numSamples > 0)
+            oneSample (i++);
+        while (i < numSamples)
         {
-            int i = 0;
-            if (!held)
-                for (; i < numSamples; ++i)
-                    oneSample (i, youngBlock);
-            else if (numSamples > 0)
-                oneSample (i++, youngBlock);
-            while (i < numSamples)
-            {
-                if (i + 4 <= numSamples && fourSamples (i, youngBlock))
-                    i += 4;
-                else
-                    oneSample (i++, youngBlock);
-            }
-        };
-        if (young)
-            play (std::true_type {});
-        else
-            play (std::false_type {});
+            if (i + 4 <= numSamples && fourSamples (i))
+                i += 4;
+            else
+                oneSample (i++);
+        }
         // A count that cannot overflow: it would take 2^63 samples.
         h.recorded = recordedBefore + numSamples;
         inPeakLeft = zt::peakOf (inPeakLeft, inLeft);
@@ -403,8 +409,5 @@ void FlipEngine::process (const zt::AudioBlock& io, Store store, const zt::HostT
         if (right != nullptr)
             rightRing.wrote (firstWrite, numSamples);
     }
-
-    previous = targets;
-    storePeaks (peaks);
 }
 } // namespace tamblor

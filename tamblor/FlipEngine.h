@@ -86,6 +86,12 @@ private:
     static float nextSample (float* ring, const Heads& h, float in, float inGain, float outGain,
                              float& inPeak, float& outPeak, bool newRecorded, bool oldRecorded) noexcept;
 
+    /** The work of process() on a block of at least one sample, in two builds: one whose reads may reach
+        past what was recorded since the rings were silent (`young`), and one whose reads cannot. */
+    template <bool young>
+    __attribute__ ((noinline)) void render (const zt::AudioBlock& io, Store store, const zt::HostTime& host,
+                                            const FlipTargets& targets, BlockPeaks& peaks) noexcept;
+
     /** Moves the read heads and the fade on by one sample, starting a new segment when one is due. */
     static void advance (Heads& h, float length, float fadeStep) noexcept;
 
