@@ -10,7 +10,11 @@
 // The fast path of this file: four samples at once in lanes, when the block's ramps hold, tempo lock stays as
 // it was, no segment starts within the four and no read or write wraps or reaches what the four write; else
 // sample by sample. Both give the same bits; the golden renders and FlipEngine.OutputDoesNotDependOnBlockSize
-// hold them to it.
+// hold them to it. A block whose reads may reach further back than what was played since the rings were
+// silent runs in a build of its own, which takes silence for such a read instead of reading the ring there
+// (four at once only where each head's four reads lie all on one side); every other block runs the plain
+// build. The golden renders, each starting on fresh rings and one resetting them, hold that build to the same
+// bits.
 
 namespace tamblor
 {
