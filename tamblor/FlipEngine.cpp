@@ -10,7 +10,11 @@
 // The fast path of this file: four samples at once in lanes, when the block's ramps hold, tempo lock stays as
 // it was, no segment starts within the four and no read or write wraps or reaches what the four write; else
 // sample by sample. Both give the same bits; the golden renders and FlipEngine.OutputDoesNotDependOnBlockSize
-// hold them to it.
+// hold them to it. A block whose reads may reach further back than what was played since the rings were
+// silent runs in a build of its own, which takes silence for such a read instead of reading the ring there
+// (four at once only where each head's four reads lie all on one side); every other block runs the plain
+// build. The golden renders, each starting on fresh rings and one resetting them, hold that build to the same
+// bits.
 
 namespace tamblor
 {
@@ -67,6 +71,7 @@ void FlipEngine::reset() noexcept
 {
     leftRing.clear();
     rightRing.clear();
+    heads.recorded = 0;
 }
 
 float FlipEngine::segmentLength (float t, float o, bool locked, float beat, double sampleRate) noexcept
@@ -105,18 +110,20 @@ float FlipEngine::segmentLength (float t, float o, bool locked, float beat, doub
 }
 
 inline float FlipEngine::nextSample (float* ring, const Heads& h, float in, float inGain, float outGain,
-                                     float& inPeak, float& outPeak) noexcept
+                                     float& inPeak, float& outPeak, bool newRecorded,
+                                     bool oldRecorded) noexcept
 {
     const float x = in * inGain;
     inPeak = std::max (inPeak, std::abs (x));
     ring[h.writeIndex] = recordable (x);
+    const float newer = newRecorded ? ring[h.newIndex] : 0.0f;
+    const float older = oldRecorded ? ring[h.oldIndex] : 0.0f;
 
     // The fading-out term and the sum are taken in double precision.
-    const float fadingIn = ring[h.newIndex] * h.fade * outGain;
-    const auto y =
-        static_cast<float> (static_cast<double> (fadingIn) + (1.0 - static_cast<double> (h.fade)) *
-                                                                 static_cast<double> (ring[h.oldIndex]) *
-                                                                 static_cast<double> (outGain));
+    const float fadingIn = newer * h.fade * outGain;
+    const auto y = static_cast<float> (static_cast<double> (fadingIn) + (1.0 - static_cast<double> (h.fade)) *
+                                                                            static_cast<double> (older) *
+                                                                            static_cast<double> (outGain));
     outPeak = std::max (outPeak, std::abs (y));
     return y;
 }
@@ -163,6 +170,25 @@ FlipTargets FlipEngine::targetsIn (Store store) noexcept
 void FlipEngine::process (const zt::AudioBlock& io, Store store, const zt::HostTime& host) noexcept
 {
     const FlipTargets targets = targetsIn (store);
+    BlockPeaks peaks = blockPeaks();
+    // Until the reads of a block all lie within what was played since the rings were silent, a head that
+    // reaches further back reads silence without touching the ring: lags grow by at most 2 a sample, what is
+    // recorded by 1.
+    if (io.numSamples > 0)
+    {
+        if (std::max (heads.newLag, heads.oldLag) + io.numSamples > heads.recorded) [[unlikely]]
+            render<true> (io, store, host, targets, peaks);
+        else
+            render<false> (io, store, host, targets, peaks);
+    }
+    previous = targets;
+    storePeaks (peaks);
+}
+
+template <bool young>
+void FlipEngine::render (const zt::AudioBlock& io, Store store, const zt::HostTime& host,
+                         const FlipTargets& targets, BlockPeaks& peaks) noexcept
+{
     const std::atomic<float>& tempoLock = store[kTempoLock];
     const int numSamples = io.numSamples;
     const double sr = zt::usableSampleRate (host.sampleRate);
@@ -171,7 +197,6 @@ void FlipEngine::process (const zt::AudioBlock& io, Store store, const zt::HostT
     float* const left = io.channels != nullptr && io.numInputs > 0 ? io.channels[0] : nullptr;
     float* const right = io.channels != nullptr && io.numInputs > 1 ? io.channels[1] : nullptr;
 
-    BlockPeaks peaks = blockPeaks();
     float* const inPeak = peaks.in;
     float* const outPeak = peaks.out;
 
@@ -213,6 +238,8 @@ void FlipEngine::process (const zt::AudioBlock& io, Store store, const zt::HostT
         // +0, which compares and computes alike), so after the first sample only tempo lock can move.
         const bool held =
             flipTimeStep == 0.0f && overlapStep == 0.0f && inGainStep == 0.0f && outGainStep == 0.0f;
+        const std::int64_t recordedBefore = h.recorded;
+
         // One sample: the ramps, the cached powers and length, both channels, the heads.
         const auto oneSample = [&](int i) __attribute__ ((always_inline))
         {
@@ -241,11 +268,17 @@ void FlipEngine::process (const zt::AudioBlock& io, Store store, const zt::HostT
                 fadeStep = crossfade >= 1.0f ? 1.0f / crossfade : 1.0f;
             }
 
+            // This sample is recorded before the heads read, so a lag up to what was recorded before it reads
+            // a recorded sample.
+            const std::int64_t recorded = recordedBefore + i;
+            const bool newRecorded = !young || h.newLag <= recorded;
+            const bool oldRecorded = !young || h.oldLag <= recorded;
             if (left != nullptr)
-                left[i] = nextSample (leftRecording, h, left[i], inGain, outGain, inPeakLeft, outPeakLeft);
+                left[i] = nextSample (leftRecording, h, left[i], inGain, outGain, inPeakLeft, outPeakLeft,
+                                      newRecorded, oldRecorded);
             if (right != nullptr)
-                right[i] =
-                    nextSample (rightRecording, h, right[i], inGain, outGain, inPeakRight, outPeakRight);
+                right[i] = nextSample (rightRecording, h, right[i], inGain, outGain, inPeakRight,
+                                       outPeakRight, newRecorded, oldRecorded);
 
             advance (h, length, fadeStep);
 
@@ -270,6 +303,18 @@ void FlipEngine::process (const zt::AudioBlock& io, Store store, const zt::HostT
             const auto clear = [w] (std::int64_t r) { return r >= 3 && (r < w || r - 3 > w + 3); };
             if (w + 3 > kRingMask || !clear (h.newIndex) || !clear (h.oldIndex))
                 return false;
+
+            // Each head reads four recorded samples or four of silence; else sample by sample.
+            bool newRecorded = true;
+            bool oldRecorded = true;
+            if constexpr (young)
+            {
+                const std::int64_t recorded = recordedBefore + i;
+                newRecorded = h.newLag + 3 <= recorded;
+                oldRecorded = h.oldLag + 3 <= recorded;
+                if ((!newRecorded && h.newLag <= recorded) || (!oldRecorded && h.oldLag <= recorded))
+                    return false;
+            }
 
             // The fades as the one-sample path moves them on. The step is positive, so a fade of 1 stays 1,
             // and while the sums stay below 1 the limit leaves each as it is.
@@ -306,8 +351,8 @@ void FlipEngine::process (const zt::AudioBlock& io, Store store, const zt::HostT
                 zt::storeFour (ring + w, recordable (x));
 
                 // The heads read backwards: the last of each four loaded is the first sample's.
-                const zt::Float4 newer = zt::loadFour (ring + h.newIndex - 3);
-                const zt::Float4 older = zt::loadFour (ring + h.oldIndex - 3);
+                const zt::Float4 newer = newRecorded ? zt::loadFour (ring + h.newIndex - 3) : zt::Float4 {};
+                const zt::Float4 older = oldRecorded ? zt::loadFour (ring + h.oldIndex - 3) : zt::Float4 {};
                 const zt::Float4 fadingIn =
                     __builtin_shufflevector (newer, newer, 3, 2, 1, 0) * fades * outGain;
                 const zt::Float4 olderInTurn = __builtin_shufflevector (older, older, 3, 2, 1, 0);
@@ -351,6 +396,8 @@ void FlipEngine::process (const zt::AudioBlock& io, Store store, const zt::HostT
             else
                 oneSample (i++);
         }
+        // A count that cannot overflow: it would take 2^63 samples.
+        h.recorded = recordedBefore + numSamples;
         inPeakLeft = zt::peakOf (inPeakLeft, inLeft);
         inPeakRight = zt::peakOf (inPeakRight, inRight);
         outPeakLeft = zt::peakOf (outPeakLeft, outLeft);
@@ -366,8 +413,5 @@ void FlipEngine::process (const zt::AudioBlock& io, Store store, const zt::HostT
         if (right != nullptr)
             rightRing.wrote (firstWrite, numSamples);
     }
-
-    previous = targets;
-    storePeaks (peaks);
 }
 } // namespace tamblor

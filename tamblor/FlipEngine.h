@@ -37,7 +37,7 @@ public:
     /** Maps both rings as zero pages; indices, fade and meters start at 0, ramps at the default targets. */
     FlipEngine();
 
-    /** Clears both rings only (what was written of them); the engine needs nothing else before it plays. */
+    /** Clears both rings (what was written of them); the engine needs nothing else before it plays. */
     void reset() noexcept;
 
     /** Processes the block's input channels in place (channel 0 -> left ring, channel 1 -> right ring;
@@ -52,6 +52,11 @@ public:
     /** Samples since the current segment began: 0 right after the sample that started it. */
     std::int64_t segmentCounter() const noexcept { return heads.counter; }
 
+    const float* recording (int channel) const noexcept
+    {
+        return channel == 0 ? leftRing.data() : rightRing.data();
+    }
+
 private:
     /** Where the write and read heads are, how far the segment has run and the crossfade. */
     struct Heads
@@ -65,15 +70,27 @@ private:
         std::int64_t newLag = 0;
         std::int64_t oldLag = 0;
 
+        /** Samples played since the rings were last silent throughout. A read lagging further behind the
+            write index than that finds silence, and takes it without touching the ring, whose page there
+            may never have been mapped. */
+        std::int64_t recorded = 0;
+
         float fade = 0.0f;
     };
 
     /** Length of the next segment in samples for ramped fliptime t and overlap o. */
     static float segmentLength (float t, float o, bool locked, float beat, double sampleRate) noexcept;
 
-    /** Records one input sample into a ring and returns the crossfaded reversed output for it. */
+    /** Records one input sample into a ring and returns the crossfaded reversed output for it; a head whose
+        read is not `recorded` reads silence. */
     static float nextSample (float* ring, const Heads& h, float in, float inGain, float outGain,
-                             float& inPeak, float& outPeak) noexcept;
+                             float& inPeak, float& outPeak, bool newRecorded, bool oldRecorded) noexcept;
+
+    /** The work of process() on a block of at least one sample, in two builds: one whose reads may reach
+        past what was recorded since the rings were silent (`young`), and one whose reads cannot. */
+    template <bool young>
+    __attribute__ ((noinline)) void render (const zt::AudioBlock& io, Store store, const zt::HostTime& host,
+                                            const FlipTargets& targets, BlockPeaks& peaks) noexcept;
 
     /** Moves the read heads and the fade on by one sample, starting a new segment when one is due. */
     static void advance (Heads& h, float length, float fadeStep) noexcept;

@@ -1,6 +1,10 @@
 #include "tamblor/FlipEngine.h"
 
+#include "ResidentPages.h"
+
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -456,6 +460,24 @@ TEST (FlipEngine, OutputDoesNotDependOnBlockSize)
         const Channels io = render (block);
         EXPECT_EQ (firstDifference (io[0], reference[0]), -1) << "blocks of " << block;
         EXPECT_EQ (firstDifference (io[1], reference[1]), -1) << "blocks of " << block;
+    }
+}
+
+TEST (FlipEngine, ReadsNoPageOfTheRingsBeforeRecordingIt)
+{
+    // The first segments run back past the first sample recorded, where the rings hold silence. Reading it
+    // from pages nobody has written would map each of them on the audio thread.
+    for (const float overlap : { 0.15f, 1.0f })
+    {
+        Rig rig ({ flipTimeFor (1.0), overlap, 0.5f, 0.5f });
+        rig.settle();
+        Channels io = probeChannels (2, 150000);
+        rig.runBlocks (io, 2, 256);
+        const auto page = sysconf (_SC_PAGESIZE) / static_cast<long> (sizeof (float));
+        for (int channel = 0; channel < 2; ++channel)
+            EXPECT_LE (zt::test::residentPages (rig.engine->recording (channel), FlipEngine::kRingLength),
+                       150000 / page + 2)
+                << "overlap " << overlap << ", channel " << channel;
     }
 }
 
