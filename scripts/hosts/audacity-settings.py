@@ -1,11 +1,10 @@
 """Writes user presets into the settings Audacity keeps for its effects (pluginsettings.cfg), as a user
 saves one in an effect's window; for scripts/hosts.sh.
 
-usage: audacity-settings.py CFG LV2 PLUGIN preset NAME "name=value ..."   the controls by symbol, in their units
-       audacity-settings.py CFG VST PLUGIN preset NAME FILE                the plug-in's own saved state
+usage: audacity-settings.py CFG PLUGIN preset NAME "name=value ..."   an LV2 effect's controls by symbol, in their units
 
-An LV2 preset holds every control (those not given at their defaults); a VST2 preset the plug-in's chunk.
-Audacity writes each effect's settings at its first start; the presets go in beside them.
+A preset holds every control, those not given at their defaults. Audacity writes each effect's settings at
+its first start; the presets go in beside them.
 """
 import base64
 import re
@@ -62,26 +61,19 @@ def parameters(text):
 
 
 def main():
-    if len(sys.argv) < 5 or sys.argv[2] not in ("LV2", "VST"):
+    if len(sys.argv) != 6 or sys.argv[3] != "preset":
         fail(__doc__.strip().split("\n\n")[1])
-    path, family, plugin, command = sys.argv[1:5]
+    path, plugin, _, name, given = sys.argv[1:6]
+    family = "LV2"
     sections = read_sections(path)
-    if command != "preset" or len(sys.argv) != 7:
-        fail(f"unknown command '{' '.join(sys.argv[4:])}'")
-    name, given = sys.argv[5], sys.argv[6]
     defaults = sections[find(sections, family, plugin, "/private/FactoryDefaults")]
-    if family == "LV2":
-        known = dict(parameters(value_of(defaults[1], "Parameters")))
-        for setting in given.split():
-            key, value = setting.split("=", 1)
-            if key not in known:
-                fail(f"{plugin} has no control {key}")
-            known[key] = value
-        lines = ["Parameters=" + " ".join(f'{key}="{value}"' for key, value in sorted(known.items()))]
-    else:
-        with open(given, "rb") as f:
-            lines = ["Chunk=" + base64.b64encode(f.read()).decode("ascii")]
-        lines += [line for line in defaults[1] if line.split("=")[0] in ("UniqueID", "Version", "Elements")]
+    known = dict(parameters(value_of(defaults[1], "Parameters")))
+    for setting in given.split():
+        key, value = setting.split("=", 1)
+        if key not in known:
+            fail(f"{plugin} has no control {key}")
+        known[key] = value
+    lines = ["Parameters=" + " ".join(f'{key}="{value}"' for key, value in sorted(known.items()))]
     header = defaults[0].replace("/private/FactoryDefaults]", f"/private/UserPresets/{name}]")
     sections = [section for section in sections if section[0] != header]
     sections.append((header, lines + [""]))

@@ -1,7 +1,8 @@
 # Part of scripts/hosts.sh (sourced): Audacity 3.2 under Xvfb, driven through mod-script-pipe: import the
 # signal, select all, apply the effect, export as 32-bit float WAV, compare. Its scripting passes no values
-# to LV2 and VST2 effects, so each case is one of Audacity's user presets of the effect, written into its
-# settings between its first and second start. Its Debian build has no VST3.
+# to LV2 and VST2 effects, so each LV2 case is one of Audacity's user presets of the effect, written into its
+# settings between its first and second start; a VST2 effect's user preset it does not load from a script,
+# so VST2 plays the defaults only. Its Debian build has no VST3.
 # shellcheck shell=bash
 
 audacity_config() {
@@ -92,25 +93,19 @@ audacity_stop() {
 pipe() { timeout 300 python3 "$root/scripts/hosts/audacity-pipe.py" "$@"; }
 
 # audacity_render <effect id> <preset> <output>: the signal through the effect with one of Audacity's user
-# presets, exported as 32-bit float.
+# presets (none: its defaults), exported as 32-bit float.
 audacity_render() {
-    pipe "SelectAll:" "RemoveTracks:" "Import2: Filename=\"$work/signal-lead.wav\"" "SelectAll:" \
-        "$1: Use_Preset=\"User Preset:$2\"" "Export2: Filename=\"$3\" NumChannels=2"
+    local effect="$1:"
+    [ -z "$2" ] || effect+=" Use_Preset=\"User Preset:$2\""
+    pipe "SelectAll:" "RemoveTracks:" "Import2: Filename=\"$work/signal-lead.wav\"" "SelectAll:" "$effect" \
+        "Export2: Filename=\"$3\" NumChannels=2"
 }
 
-# audacity_preset <family> <plugin> <case>: the case's values as one of Audacity's user presets of the effect,
-# named after the case, as a user saves one in the effect's window (its scripting passes no values to LV2 and
-# VST2 effects). LV2: every control by symbol; VST2: the plug-in's own state, as the renderer saves it.
+# audacity_preset <plugin> <case>: the case's values as one of Audacity's user presets of the LV2 effect, named
+# after the case, as a user saves one in the effect's window: every control by symbol.
 audacity_preset() {
-    local cfg="$XDG_CONFIG_HOME/audacity/pluginsettings.cfg" chunk sets=() setting
-    if [ "$1" = LV2 ]; then
-        python3 "$root/scripts/hosts/audacity-settings.py" "$cfg" LV2 "$2" preset "$3" "$(case_settings "$2" "$3")"
-    else
-        chunk="$work/audacity/$2-$3.state"
-        for setting in $(case_settings "$2" "$3"); do sets+=(--set "$setting"); done
-        "$renderer" "$2" --save-preset "$chunk" "${sets[@]+"${sets[@]}"}" >/dev/null
-        python3 "$root/scripts/hosts/audacity-settings.py" "$cfg" VST "$2" preset "$3" "$chunk"
-    fi
+    python3 "$root/scripts/hosts/audacity-settings.py" "$XDG_CONFIG_HOME/audacity/pluginsettings.cfg" "$1" preset \
+        "$2" "$(case_settings "$1" "$2")"
 }
 
 if wanted audacity; then
@@ -123,10 +118,8 @@ if wanted audacity; then
     for format in LV2 VST2; do
         config_home="$work/audacity-$format"
         mkdir -p "$config_home/empty"
-        family=VST
         if [ "$format" = LV2 ]; then
             audacity_env=(XDG_CONFIG_HOME="$config_home" LV2_PATH="$lv2_path" VST_PATH="$config_home/empty")
-            family=LV2
         else
             audacity_env=(XDG_CONFIG_HOME="$config_home" LV2_PATH="$config_home/empty" VST_PATH="$vst_path")
         fi
@@ -136,9 +129,11 @@ if wanted audacity; then
         started=""
         if audacity_start; then
             audacity_stop
-            for plugin in "${plugins[@]}"; do
-                for case in "${cases[@]}"; do audacity_preset "$family" "$plugin" "$case"; done
-            done
+            if [ "$format" = LV2 ]; then
+                for plugin in "${plugins[@]}"; do
+                    for case in "${cases[@]}"; do audacity_preset "$plugin" "$case"; done
+                done
+            fi
             audacity_launch && started=yes
         fi
         if [ -z "$started" ]; then
@@ -155,26 +150,28 @@ if wanted audacity; then
                 row Audacity "$audacity_version" "$format" "$plugin" "not offered after its first start" "—" "—" "—" "—"
                 continue
             fi
+            values="— (its scripting shows no values of these effects)"
+            if [ "$format" = VST2 ]; then
+                # A user preset of a VST2 effect, given from a script, it does not load ("Could not load
+                # settings below. Default settings will be used.", in a dialog that stops it): the defaults only.
+                audacity_case() { audacity_render "$effect" "" "$2"; }
+                cases_saved=("${cases[@]}")
+                cases=(defaults)
+                cell=$(renders_cell "$plugin" "audacity-$format" 8192 32 audacity_case "$work/signal-lead.wav" 0)
+                cases=("${cases_saved[@]}")
+                row Audacity "$audacity_version" "$format" "$plugin" yes \
+                    "$cell; A and B not played: it does not load a VST2 effect's user preset from a script" \
+                    "$values" "— (not from a script)" "—"
+                continue
+            fi
             audacity_case() { audacity_render "$effect" "$1" "$2"; }
             cell=$(renders_cell "$plugin" "audacity-$format" 8192 32 audacity_case "$work/signal-lead.wav" 0)
-            # A case that did not render as set but as the defaults did: the preset never reached the plug-in.
-            defaults_ref=$(reference "$plugin" "" 8192 "$work/signal-lead.wav")
-            as_defaults=""
-            for case in "${cases[@]}"; do
-                [ "$case" != defaults ] || continue
-                [ "$(compare "$work/out/audacity-$format-$plugin-$case.wav" "$defaults_ref" 8192 32 0)" != identical ] ||
-                    as_defaults+="${as_defaults:+ and }$case"
-            done
-            [ -z "$as_defaults" ] ||
-                cell+="; $as_defaults played exactly as the defaults: its user presets do not reach the plug-in"
             # The state: its user presets stay in its settings; after a new start the last case plays again.
             last=${cases[${#cases[@]} - 1]}
             audacity_stop
             again="$work/out/audacity-$format-$plugin-$last-again.wav"
             if ! audacity_launch; then
                 state="not played again: Audacity did not start again"
-            elif [ -n "$as_defaults" ]; then
-                state="— (its user presets do not reach the plug-in)"
             elif ! audacity_render "$effect" "$last" "$again" >"$again.log" 2>&1; then
                 state="not played again: $(tail -1 "$again.log" | tr '\t|' '  ' | cut -c1-100)"
             else
@@ -184,7 +181,6 @@ if wanted audacity; then
                     state="its user presets kept, Audacity started again, $last played again: the same render"
             fi
             echo "  audacity $format $plugin state: $state" >&2
-            values="— (its scripting shows no values of these effects)"
             row Audacity "$audacity_version" "$format" "$plugin" yes "$cell" "$values" "$state" "—"
         done
         audacity_stop
