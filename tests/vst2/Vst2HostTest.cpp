@@ -438,6 +438,20 @@ TEST_P (Vst2Host, ReadsTheHostTempoWhenTempoLockIsOn)
     EXPECT_GT (run (-30.0), 0);
 }
 
+/** The left channel of what a resumed instance makes of 1.5 s of a sine at 48 kHz. */
+std::vector<float> renderSine (Instance& instance)
+{
+    std::vector<float> rendered;
+    for (int block = 0; block < 144; ++block)
+    {
+        auto left = sine (512, block * 512);
+        auto right = left;
+        instance.process (left, right);
+        rendered.insert (rendered.end(), left.begin(), left.end());
+    }
+    return rendered;
+}
+
 TEST_P (Vst2Host, PlaysAtARateTheHostSetsAfterItResumedIt)
 {
     // Audacity resumes an effect at its own rate and then sets the track's before the first block.
@@ -445,20 +459,12 @@ TEST_P (Vst2Host, PlaysAtARateTheHostSetsAfterItResumedIt)
     const auto render = [&plugin] (float resumedAt)
     {
         Instance instance (plugin);
-        std::vector<float> rendered;
         if (instance.effect == nullptr)
-            return rendered;
+            return std::vector<float> {};
         instance.resume (resumedAt, 512);
         instance.call (op::setSampleRate, 0, 0, nullptr, 48000.0f);
         host.time = {};
-        for (int block = 0; block < 144; ++block)
-        {
-            auto left = sine (512, block * 512);
-            auto right = left;
-            instance.process (left, right);
-            rendered.insert (rendered.end(), left.begin(), left.end());
-        }
-        return rendered;
+        return renderSine (instance);
     };
     const auto atTheRate = render (48000.0f);
     ASSERT_FALSE (atTheRate.empty());
@@ -478,16 +484,7 @@ std::vector<float> renderAtTempo (const PluginRow& plugin, double bpm, bool lock
     host.time.sampleRate = 48000.0;
     host.time.tempo = bpm;
     host.time.flags = timeFlags::tempoValid | timeFlags::transportPlaying;
-
-    std::vector<float> rendered;
-    for (int block = 0; block < 144; ++block)
-    {
-        auto left = sine (512, block * 512);
-        auto right = left;
-        instance.process (left, right);
-        rendered.insert (rendered.end(), left.begin(), left.end());
-    }
-    return rendered;
+    return renderSine (instance);
 }
 
 TEST_P (Vst2Host, TempoLockFollowsTheHostTempo)
