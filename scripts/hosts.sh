@@ -408,7 +408,7 @@ if wanted jalv; then
         wait "$jalv_pid" 2>/dev/null || true
         shown="every control with its default"
         grep -q "Plugin: *${uri[$plugin]}" "$work/jalv-$plugin.log" || shown="not seen"
-        row jalv.gtk3 "$(version jalv)" LV2 "$plugin" yes "— (plays JACK only)" "$shown" "not tried" "$panel"
+        row jalv.gtk3 "$(version jalv)" LV2 "$plugin" yes "— (plays JACK only)" "$shown" "— here (its console loads every factory preset in CI, below)" "$panel"
     done
 fi
 
