@@ -160,15 +160,8 @@ if wanted audacity; then
             values="— (its scripting shows no values of these effects)"
             # The defaults are played with no preset: given as a preset to a VST2 effect, Audacity said it
             # could not load the plug-in's state of its defaults ("Could not load settings below"), in a
-            # dialog that waits for an answer. A VST2 effect takes a preset only in the first apply after a
-            # start (later ones play what the first did), so Audacity starts again for each of its cases.
-            audacity_case() {
-                if [ "$format" = VST2 ]; then
-                    audacity_stop
-                    audacity_launch || { echo "Audacity did not start again"; return 1; }
-                fi
-                audacity_render "$effect" "${1#defaults}" "$2"
-            }
+            # dialog that waits for an answer.
+            audacity_case() { audacity_render "$effect" "${1#defaults}" "$2"; }
             cell=$(renders_cell "$plugin" "audacity-$format" 8192 32 audacity_case "$work/signal-lead.wav" 0)
             # The state: its user presets stay in its settings; after a new start the last case plays again.
             last=${cases[${#cases[@]} - 1]}
