@@ -1,7 +1,8 @@
 # Part of scripts/hosts.sh (sourced): Audacity 3.2 under Xvfb, driven through mod-script-pipe: import the
 # signal, select all, apply the effect, export as 32-bit float WAV, compare. Its scripting passes no values
-# to LV2 and VST2 effects, so each case but the defaults is one of Audacity's user presets of the effect,
-# written into its settings between its first and second start. Its Debian build has no VST3.
+# to LV2 and VST2 effects, so each LV2 case is one of Audacity's user presets of the effect, written into its
+# settings between its first and second start; a VST2 effect's user preset it does not load from a script,
+# so VST2 plays the defaults only. Its Debian build has no VST3.
 # shellcheck shell=bash
 
 audacity_config() {
@@ -100,19 +101,11 @@ audacity_render() {
         "Export2: Filename=\"$3\" NumChannels=2"
 }
 
-# audacity_preset <format> <plugin> <case>: the case's values as one of Audacity's user presets of the effect,
-# named after the case, as a user saves one in the effect's window. LV2: every control by symbol; VST2: the
-# plug-in's own state, as the renderer saves it.
+# audacity_preset <plugin> <case>: the case's values as one of Audacity's user presets of the LV2 effect, named
+# after the case, as a user saves one in the effect's window: every control by symbol.
 audacity_preset() {
-    local cfg="$XDG_CONFIG_HOME/audacity/pluginsettings.cfg" state sets=() setting
-    if [ "$1" = LV2 ]; then
-        python3 "$root/scripts/hosts/audacity-settings.py" "$cfg" "$2" preset "$3" "$(case_settings "$2" "$3")"
-    else
-        state="$work/audacity/$2-$3.state"
-        for setting in $(case_settings "$2" "$3"); do sets+=(--set "$setting"); done
-        "$renderer" "$2" --save-preset "$state" "${sets[@]+"${sets[@]}"}" >/dev/null
-        python3 "$root/scripts/hosts/audacity-settings.py" "$cfg" "$2" preset-state "$3" "$state"
-    fi
+    python3 "$root/scripts/hosts/audacity-settings.py" "$XDG_CONFIG_HOME/audacity/pluginsettings.cfg" "$1" preset \
+        "$2" "$(case_settings "$1" "$2")"
 }
 
 if wanted audacity; then
@@ -136,11 +129,11 @@ if wanted audacity; then
         started=""
         if audacity_start; then
             audacity_stop
-            for plugin in "${plugins[@]}"; do
-                for case in "${cases[@]}"; do
-                    [ "$case" = defaults ] || audacity_preset "$format" "$plugin" "$case"
+            if [ "$format" = LV2 ]; then
+                for plugin in "${plugins[@]}"; do
+                    for case in "${cases[@]}"; do audacity_preset "$plugin" "$case"; done
                 done
-            done
+            fi
             audacity_launch && started=yes
         fi
         if [ -z "$started" ]; then
@@ -158,10 +151,21 @@ if wanted audacity; then
                 continue
             fi
             values="— (its scripting shows no values of these effects)"
-            # The defaults are played with no preset: given as a preset to a VST2 effect, Audacity said it
-            # could not load the plug-in's state of its defaults ("Could not load settings below"), in a
-            # dialog that waits for an answer.
-            audacity_case() { audacity_render "$effect" "${1#defaults}" "$2"; }
+            if [ "$format" = VST2 ]; then
+                # A user preset of a VST2 effect, given from a script, it did not load ("Could not load settings
+                # below. Default settings will be used.", in a dialog that stops it until answered): the defaults
+                # only.
+                audacity_case() { audacity_render "$effect" "" "$2"; }
+                cases_saved=("${cases[@]}")
+                cases=(defaults)
+                cell=$(renders_cell "$plugin" "audacity-$format" 8192 32 audacity_case "$work/signal-lead.wav" 0)
+                cases=("${cases_saved[@]}")
+                row Audacity "$audacity_version" "$format" "$plugin" yes \
+                    "$cell; A and B not played: given from a script, a VST2 effect's user preset stopped it in a dialog (\"Could not load settings below\")" \
+                    "$values" "— (not from a script)" "—"
+                continue
+            fi
+            audacity_case() { audacity_render "$effect" "$1" "$2"; }
             cell=$(renders_cell "$plugin" "audacity-$format" 8192 32 audacity_case "$work/signal-lead.wav" 0)
             # The state: its user presets stay in its settings; after a new start the last case plays again.
             last=${cases[${#cases[@]} - 1]}
