@@ -152,16 +152,15 @@ if wanted audacity; then
             fi
             values="— (its scripting shows no values of these effects)"
             if [ "$format" = VST2 ]; then
-                # A user preset of a VST2 effect, given from a script, it did not load ("Could not load settings
-                # below. Default settings will be used.", in a dialog that stops it until answered): the defaults
-                # only.
+                # A VST2 effect's user preset, given from a script, did not reach the plug-in reliably (see the
+                # notes in scripts/hosts/notes.md): the defaults only.
                 audacity_case() { audacity_render "$effect" "" "$2"; }
                 cases_saved=("${cases[@]}")
                 cases=(defaults)
                 cell=$(renders_cell "$plugin" "audacity-$format" 8192 32 audacity_case "$work/signal-lead.wav" 0)
                 cases=("${cases_saved[@]}")
                 row Audacity "$audacity_version" "$format" "$plugin" yes \
-                    "$cell; A and B not played: given from a script, a VST2 effect's user preset stopped it in a dialog (\"Could not load settings below\")" \
+                    "$cell; A and B not played: from a script its VST2 user presets did not reach the plug-in reliably (see below)" \
                     "$values" "— (not from a script)" "—"
                 continue
             fi
