@@ -2,9 +2,10 @@
 saves one in an effect's window; for scripts/hosts.sh.
 
 usage: audacity-settings.py CFG PLUGIN preset NAME "name=value ..."   an LV2 effect's controls by symbol, in their units
+       audacity-settings.py CFG PLUGIN preset-state NAME FILE          a VST2 effect's preset: the plug-in's saved state
 
-A preset holds every control, those not given at their defaults. Audacity writes each effect's settings at
-its first start; the presets go in beside them.
+An LV2 preset holds every control, those not given at their defaults. Audacity writes each effect's settings
+at its first start; the presets go in beside them.
 """
 import base64
 import re
@@ -61,19 +62,24 @@ def parameters(text):
 
 
 def main():
-    if len(sys.argv) != 6 or sys.argv[3] != "preset":
+    if len(sys.argv) != 6 or sys.argv[3] not in ("preset", "preset-state"):
         fail(__doc__.strip().split("\n\n")[1])
-    path, plugin, _, name, given = sys.argv[1:6]
-    family = "LV2"
+    path, plugin, command, name, given = sys.argv[1:6]
+    family = "LV2" if command == "preset" else "VST"
     sections = read_sections(path)
     defaults = sections[find(sections, family, plugin, "/private/FactoryDefaults")]
-    known = dict(parameters(value_of(defaults[1], "Parameters")))
-    for setting in given.split():
-        key, value = setting.split("=", 1)
-        if key not in known:
-            fail(f"{plugin} has no control {key}")
-        known[key] = value
-    lines = ["Parameters=" + " ".join(f'{key}="{value}"' for key, value in sorted(known.items()))]
+    if family == "LV2":
+        known = dict(parameters(value_of(defaults[1], "Parameters")))
+        for setting in given.split():
+            key, value = setting.split("=", 1)
+            if key not in known:
+                fail(f"{plugin} has no control {key}")
+            known[key] = value
+        lines = ["Parameters=" + " ".join(f'{key}="{value}"' for key, value in sorted(known.items()))]
+    else:
+        with open(given, "rb") as f:
+            lines = ["Chunk=" + base64.b64encode(f.read()).decode("ascii")]
+        lines += [line for line in defaults[1] if line.split("=")[0] in ("UniqueID", "Version", "Elements")]
     header = defaults[0].replace("/private/FactoryDefaults]", f"/private/UserPresets/{name}]")
     sections = [section for section in sections if section[0] != header]
     sections.append((header, lines + [""]))

@@ -1,8 +1,7 @@
 # Part of scripts/hosts.sh (sourced): Audacity 3.2 under Xvfb, driven through mod-script-pipe: import the
 # signal, select all, apply the effect, export as 32-bit float WAV, compare. Its scripting passes no values
-# to LV2 and VST2 effects, so each LV2 case is one of Audacity's user presets of the effect, written into its
-# settings between its first and second start; a VST2 effect's user preset it does not load from a script,
-# so VST2 plays the defaults only. Its Debian build has no VST3.
+# to LV2 and VST2 effects, so each case but the defaults is one of Audacity's user presets of the effect,
+# written into its settings between its first and second start. Its Debian build has no VST3.
 # shellcheck shell=bash
 
 audacity_config() {
@@ -101,27 +100,40 @@ audacity_render() {
         "Export2: Filename=\"$3\" NumChannels=2"
 }
 
-# audacity_preset <plugin> <case>: the case's values as one of Audacity's user presets of the LV2 effect, named
-# after the case, as a user saves one in the effect's window: every control by symbol.
+# audacity_preset <format> <plugin> <case>: the case's values as one of Audacity's user presets of the effect,
+# named after the case, as a user saves one in the effect's window. LV2: every control by symbol; VST2: the
+# plug-in's own state, as the renderer saves it.
 audacity_preset() {
-    python3 "$root/scripts/hosts/audacity-settings.py" "$XDG_CONFIG_HOME/audacity/pluginsettings.cfg" "$1" preset \
-        "$2" "$(case_settings "$1" "$2")"
+    local cfg="$XDG_CONFIG_HOME/audacity/pluginsettings.cfg" state sets=() setting
+    if [ "$1" = LV2 ]; then
+        python3 "$root/scripts/hosts/audacity-settings.py" "$cfg" "$2" preset "$3" "$(case_settings "$2" "$3")"
+    else
+        state="$work/audacity/$2-$3.state"
+        for setting in $(case_settings "$2" "$3"); do sets+=(--set "$setting"); done
+        "$renderer" "$2" --save-preset "$state" "${sets[@]+"${sets[@]}"}" >/dev/null
+        python3 "$root/scripts/hosts/audacity-settings.py" "$cfg" "$2" preset-state "$3" "$state"
+    fi
 }
 
 if wanted audacity; then
     audacity_version=$(version audacity)
     xvfb_display 92
-    lv2_path=$LV2_PATH vst_path=$VST_PATH config_saved=$XDG_CONFIG_HOME
+    lv2_path=$LV2_PATH vst_path=$VST_PATH config_saved=$XDG_CONFIG_HOME home_saved=$HOME
     # One Audacity per format, each with a fresh settings folder (it registers every plug-in it finds at its
     # first start; later finds wait for its plug-in manager) and only that format's folder to search: the
     # LV2 and VST2 builds have the same name, which is Audacity's scripting id for both.
     for format in LV2 VST2; do
         config_home="$work/audacity-$format"
         mkdir -p "$config_home/empty"
+        # Its LV2 search also looks in ~/.lv2 whatever LV2_PATH says, so each format's Audacity gets a home of
+        # its own: with the LV2 bundles in sight, "Brimmel:" in the VST2 run would play the LV2 build.
+        mkdir -p "$config_home/home"
         if [ "$format" = LV2 ]; then
-            audacity_env=(XDG_CONFIG_HOME="$config_home" LV2_PATH="$lv2_path" VST_PATH="$config_home/empty")
+            audacity_env=(HOME="$config_home/home" XDG_CONFIG_HOME="$config_home" LV2_PATH="$lv2_path"
+                VST_PATH="$config_home/empty")
         else
-            audacity_env=(XDG_CONFIG_HOME="$config_home" LV2_PATH="$config_home/empty" VST_PATH="$vst_path")
+            audacity_env=(HOME="$config_home/home" XDG_CONFIG_HOME="$config_home" LV2_PATH="$config_home/empty"
+                VST_PATH="$vst_path")
         fi
         export "${audacity_env[@]}"
         audacity_config
@@ -129,11 +141,11 @@ if wanted audacity; then
         started=""
         if audacity_start; then
             audacity_stop
-            if [ "$format" = LV2 ]; then
-                for plugin in "${plugins[@]}"; do
-                    for case in "${cases[@]}"; do audacity_preset "$plugin" "$case"; done
+            for plugin in "${plugins[@]}"; do
+                for case in "${cases[@]}"; do
+                    [ "$case" = defaults ] || audacity_preset "$format" "$plugin" "$case"
                 done
-            fi
+            done
             audacity_launch && started=yes
         fi
         if [ -z "$started" ]; then
@@ -151,20 +163,10 @@ if wanted audacity; then
                 continue
             fi
             values="— (its scripting shows no values of these effects)"
-            if [ "$format" = VST2 ]; then
-                # A VST2 effect's user preset, given from a script, did not reach the plug-in reliably (see the
-                # notes in scripts/hosts/notes.md): the defaults only.
-                audacity_case() { audacity_render "$effect" "" "$2"; }
-                cases_saved=("${cases[@]}")
-                cases=(defaults)
-                cell=$(renders_cell "$plugin" "audacity-$format" 8192 32 audacity_case "$work/signal-lead.wav" 0)
-                cases=("${cases_saved[@]}")
-                row Audacity "$audacity_version" "$format" "$plugin" yes \
-                    "$cell; A and B not played: from a script its VST2 user presets did not reach the plug-in reliably (see below)" \
-                    "$values" "— (not from a script)" "—"
-                continue
-            fi
-            audacity_case() { audacity_render "$effect" "$1" "$2"; }
+            # The defaults are played with no preset: given as a preset to a VST2 effect, Audacity said it
+            # could not load the plug-in's state of its defaults ("Could not load settings below"), in a
+            # dialog that waits for an answer.
+            audacity_case() { audacity_render "$effect" "${1#defaults}" "$2"; }
             cell=$(renders_cell "$plugin" "audacity-$format" 8192 32 audacity_case "$work/signal-lead.wav" 0)
             # The state: its user presets stay in its settings; after a new start the last case plays again.
             last=${cases[${#cases[@]} - 1]}
@@ -185,6 +187,6 @@ if wanted audacity; then
         done
         audacity_stop
     done
-    export LV2_PATH="$lv2_path" VST_PATH="$vst_path" XDG_CONFIG_HOME="$config_saved"
+    export HOME="$home_saved" LV2_PATH="$lv2_path" VST_PATH="$vst_path" XDG_CONFIG_HOME="$config_saved"
     row Audacity "$audacity_version" VST3 "all three" "not offered: Debian's Audacity is built without VST3" "—" "—" "—" "—"
 fi
