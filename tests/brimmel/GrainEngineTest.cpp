@@ -2,6 +2,7 @@
 #include "brimmel/BrimmelParameters.h"
 
 #include "ResidentPages.h"
+#include "SteppedRender.h"
 
 #include <gtest/gtest.h>
 
@@ -374,14 +375,7 @@ TEST (GrainEngine, RecordingsHoldMemoryOnlyWhereWrittenAndResetSilencesThem)
 namespace
 {
 using Setting = std::pair<int, float>;
-
-/** Settings made at frame `at` of a render, then settled, so that no block ramp depends on the block size
-    (a new "time" still glides over the samples that follow). */
-struct Step
-{
-    int at;
-    std::vector<Setting> settings;
-};
+using Step = zt::test::SettingsStep<int>;
 
 struct BlockSizeCase
 {
@@ -470,26 +464,20 @@ std::vector<float> renderInBlocks (const BlockSizeCase& row, int block)
             l[i] = r[i] = i % 3 == 0 ? kNan : (i % 3 == 1 ? kInf : 1e30f);
     }
 
-    const int mixed[] { 1, 3, 64, 65, 4096 };
-    int blocks = 0;
-    for (std::size_t s = 0; s < row.steps.size() || s == 0; ++s)
-    {
-        if (s < row.steps.size())
-            for (const auto& [index, value] : row.steps[s].settings)
-                rig.set (index, value);
-        float* none[] { nullptr, nullptr };
-        rig.engine->process ({ none, row.inputs, 2, 0 }, GrainEngine::Store (rig.store), { row.bpm, kRate });
-        const int from = s < row.steps.size() ? row.steps[s].at : 0;
-        const int to = s + 1 < row.steps.size() ? row.steps[s + 1].at : kFrames;
-        for (int done = from; done < to; ++blocks)
+    zt::test::playInSteps (
+        row.steps, kFrames, block, [&rig] (int index, float value) { rig.set (index, value); },
+        [&]
         {
-            const int n = std::min (block > 0 ? block : mixed[blocks % 5], to - done);
+            float* none[] { nullptr, nullptr };
+            rig.engine->process ({ none, row.inputs, 2, 0 }, GrainEngine::Store (rig.store),
+                                 { row.bpm, kRate });
+        },
+        [&] (int done, int n)
+        {
             float* channels[] { l.data() + done, r.data() + done };
             rig.engine->process ({ channels, row.inputs, 2, n }, GrainEngine::Store (rig.store),
                                  { row.bpm, kRate });
-            done += n;
-        }
-    }
+        });
     l.insert (l.end(), r.begin(), r.end());
     return l;
 }

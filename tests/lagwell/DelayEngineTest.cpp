@@ -1,5 +1,7 @@
 #include "EngineRig.h"
 
+#include "SteppedRender.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -246,14 +248,7 @@ TEST (DelayEngine, TheTimeGlideEndsExactlyAfterATenthOfASecond)
 namespace
 {
 using Setting = std::pair<ParameterIndex, float>;
-
-/** Settings made at frame `at` of a render, then settled, so that no block ramp depends on the block size
-    (a new "time" still glides over the samples that follow). */
-struct Step
-{
-    int at;
-    std::vector<Setting> settings;
-};
+using Step = zt::test::SettingsStep<ParameterIndex>;
 
 struct BlockSizeCase
 {
@@ -345,28 +340,17 @@ Channels renderInBlocks (const BlockSizeCase& row, int block)
                 channel[i] = i % 3 == 0 ? std::numeric_limits<float>::quiet_NaN()
                                         : (i % 3 == 1 ? std::numeric_limits<float>::infinity() : 1e30f);
 
-    const int mixed[] { 1, 3, 64, 65, 4096 };
-    int blocks = 0;
-    for (std::size_t s = 0; s < row.steps.size() || s == 0; ++s)
-    {
-        if (s < row.steps.size())
-            for (const auto& [index, value] : row.steps[s].settings)
-                rig.set (index, value);
-        rig.settle();
-        const int from = s < row.steps.size() ? row.steps[s].at : 0;
-        const int to = s + 1 < row.steps.size() ? row.steps[s + 1].at : kFrames;
-        for (int done = from; done < to; ++blocks)
+    zt::test::playInSteps (
+        row.steps, kFrames, block, [&rig] (ParameterIndex index, float value) { rig.set (index, value); },
+        [&rig] { rig.settle(); },
+        [&] (int done, int n)
         {
-            const int size = block > 0 ? block : mixed[blocks % 5];
-            const int n = std::min (size, to - done);
             std::vector<float*> channels;
             for (auto& channel : io)
                 channels.push_back (channel.data() + done);
             rig.engine->process ({ channels.data(), row.numChannels, row.numChannels, n },
                                  DelayEngine::Store (rig.store), { rig.bpm, rig.sampleRate });
-            done += n;
-        }
-    }
+        });
     return io;
 }
 
