@@ -10,6 +10,7 @@ namespace brimmel
 BrimmelAudioProcessor::BrimmelAudioProcessor()
     : zt::FrameProcessor (kIdentity, kParameters, 1, brimmel::factoryPresets())
 {
+    engine.populateRecordingsOnceWritten();
 }
 
 BrimmelAudioProcessor::~BrimmelAudioProcessor() = default;

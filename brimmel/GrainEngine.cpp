@@ -123,6 +123,12 @@ GrainEngine::GrainEngine()
     copies[kOutGain] = 0.5f;
 }
 
+void GrainEngine::populateRecordingsOnceWritten()
+{
+    left.populateOnceWritten();
+    right.populateOnceWritten();
+}
+
 void GrainEngine::reset() noexcept
 {
     left.clear();

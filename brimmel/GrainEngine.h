@@ -62,6 +62,11 @@ public:
        meters. The engine needs nothing else before it plays. */
     void reset() noexcept;
 
+    /** Has the recordings made resident in the background from the first block on, so that the audio thread
+        takes no page fault for them (zt::BackgroundPager); for instances a host plays, not the audio thread.
+     */
+    void populateRecordingsOnceWritten();
+
     void seed (std::uint32_t state) noexcept { voices.seed (state); }
 
     /** Processes the block in place: channel 0 is the left input and output, channel 1 the right. With one

@@ -9,4 +9,7 @@ function(zt_add_engine name)
     set_target_properties(${name} PROPERTIES
         CXX_VISIBILITY_PRESET hidden
         VISIBILITY_INLINES_HIDDEN TRUE)
+    if(NOT name STREQUAL zt_engine_support)
+        target_link_libraries(${name} PUBLIC zt_engine_support)
+    endif()
 endfunction()

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #if defined(__SSE2__)
-#include <xmmintrin.h>
+#include <emmintrin.h>
 #endif
 
 namespace zt
@@ -68,6 +68,12 @@ inline bool bothLanes (Int2 mask) noexcept
 /** Both lanes rounded to single precision and held as doubles again, as a filter passes its output on. */
 inline Double2 roundedToSingle (Double2 v) noexcept
 {
+#if defined(__SSE2__)
+    // The same two conversions, without the step that clears the upper half between them, which the
+    // second one ignores: a filter's recursion waits on every step.
+    return std::bit_cast<Double2> (_mm_cvtps_pd (_mm_cvtpd_ps (std::bit_cast<__m128d> (v))));
+#else
     return __builtin_convertvector(__builtin_convertvector(v, Float2), Double2);
+#endif
 }
 } // namespace zt

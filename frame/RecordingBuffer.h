@@ -1,5 +1,7 @@
 #pragma once
 
+#include "frame/BackgroundPager.h"
+
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -25,7 +27,12 @@ public:
     {
     }
 
-    ~RecordingBuffer() { release (ring, bytes()); }
+    ~RecordingBuffer()
+    {
+        if (paged)
+            BackgroundPager::release (region);
+        release (ring, bytes());
+    }
 
     RecordingBuffer (const RecordingBuffer&) = delete;
     RecordingBuffer& operator= (const RecordingBuffer&) = delete;
@@ -33,6 +40,19 @@ public:
     float* data() noexcept { return ring; }
     const float* data() const noexcept { return ring; }
     std::int64_t size() const noexcept { return length; }
+
+    /** From the first write on, has the whole ring made resident on the background pager's thread, rather
+        than a page at a time as the audio thread first writes it. For the recordings an instance plays
+        through; not on the audio thread. */
+    void populateOnceWritten()
+    {
+        if (!paged)
+        {
+            region.start = reinterpret_cast<std::byte*> (ring);
+            region.bytes = bytes();
+            paged = BackgroundPager::adopt (region);
+        }
+    }
 
     float& operator[] (std::int64_t index) noexcept { return ring[index]; }
     const float& operator[] (std::int64_t index) const noexcept { return ring[index]; }
@@ -43,6 +63,11 @@ public:
     {
         if (count <= 0)
             return;
+        if (paged && !pagerStarted) [[unlikely]]
+        {
+            pagerStarted = true;
+            BackgroundPager::started (region, wrapped (start) * static_cast<std::int64_t> (sizeof (float)));
+        }
         if (written == 0)
         {
             writtenStart = wrapped (start);
@@ -100,5 +125,8 @@ private:
     float* ring;
     std::int64_t writtenStart = 0;
     std::int64_t written = 0;
+    BackgroundPager::Region region;
+    bool paged = false;
+    bool pagerStarted = false;
 };
 } // namespace zt

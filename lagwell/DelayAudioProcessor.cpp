@@ -10,6 +10,7 @@ namespace lagwell
 DelayAudioProcessor::DelayAudioProcessor()
     : zt::FrameProcessor (kIdentity, kParameters, 1, lagwell::factoryPresets())
 {
+    engine.populateRecordingsOnceWritten();
 }
 
 DelayAudioProcessor::~DelayAudioProcessor() = default;

@@ -129,6 +129,12 @@ DelayEngine::DelayEngine (std::uint64_t seed)
     smooth[kOutGain] = 0.5f;
 }
 
+void DelayEngine::populateRecordingsOnceWritten()
+{
+    for (auto& channel : channelState)
+        channel.line.populateOnceWritten();
+}
+
 void DelayEngine::reset() noexcept
 {
     // Only what was written since the last clear can be other than zero; pages never written stay untouched.
@@ -518,6 +524,35 @@ void DelayEngine::readStretch (int from, int to, bool twoHeads) noexcept
     }
 }
 
+template <bool stereo>
+inline void DelayEngine::filterInput (int j) noexcept
+{
+    constexpr int right = stereo ? 1 : 0;
+    auto& s = stretch;
+    const float feedback = s.feedback[j];
+    s.filterIn[j] = Double2 { static_cast<double> (feedback * s.delayed[0][j] + s.x[0][j]),
+                              static_cast<double> (feedback * s.delayed[right][j] + s.x[right][j]) };
+}
+
+template <bool stereo>
+void DelayEngine::filterInputs (int from, int to) noexcept
+{
+    // Four samples at a time, each lane the one-sample form's float steps.
+    constexpr int right = stereo ? 1 : 0;
+    auto& s = stretch;
+    int j = from;
+    for (; j + 4 <= to; j += 4)
+    {
+        const Float4 feedback = zt::loadFour (s.feedback + j);
+        const Float4 left = feedback * zt::loadFour (s.delayed[0] + j) + zt::loadFour (s.x[0] + j);
+        const Float4 other = feedback * zt::loadFour (s.delayed[right] + j) + zt::loadFour (s.x[right] + j);
+        for (int k = 0; k < 4; ++k)
+            s.filterIn[j + k] = Double2 { static_cast<double> (left[k]), static_cast<double> (other[k]) };
+    }
+    for (; j < to; ++j)
+        filterInput<stereo> (j);
+}
+
 template <bool stereo, bool checked>
 inline void DelayEngine::filterSample (FeedbackFilters& f, int j, const BlockSettings& block) noexcept
 {
@@ -525,12 +560,10 @@ inline void DelayEngine::filterSample (FeedbackFilters& f, int j, const BlockSet
     [[maybe_unused]] FeedbackFilters before;
     if constexpr (!stereo)
         before = f;
-    constexpr int right = stereo ? 1 : 0;
 
     auto& s = stretch;
     const float feedback = s.feedback[j];
-    const Double2 in { static_cast<double> (feedback * s.delayed[0][j] + s.x[0][j]),
-                       static_cast<double> (feedback * s.delayed[right][j] + s.x[right][j]) };
+    const Double2 in = s.filterIn[j];
     const Double2 low = f.lowpass.process (in, block.lowpass);
     Double2 v = f.highpass.process (block.lowpassBypassed ? in : low, block.highpass);
     if (feedback > 1.0f)
@@ -584,6 +617,7 @@ void DelayEngine::feedStretch (int from, int to, const BlockSettings& block) noe
     constexpr int numUsed = stereo ? 2 : 1;
     // The filters run without looking at what they give; only if something was not finite is the run made
     // again, from the same states, with every sample looked at.
+    filterInputs<stereo> (from, to);
     FeedbackFilters f = filters;
     for (int j = from; j < to; ++j)
         filterSample<stereo, false> (f, j, block);
@@ -635,6 +669,7 @@ void DelayEngine::interleaveStretch (int from, int to, bool twoHeads, const Bloc
                 s.delayed[c][j] = 0.5f * (s.delayed[c][j] * s.weights[c][j] + second * s.weights[2 + c][j]);
             }
         }
+        filterInput<stereo> (j);
         filterSample<stereo, true> (filters, j, block);
         for (int c = 0; c < numUsed; ++c)
             channelState[static_cast<std::size_t> (c)].line[at] =

@@ -34,6 +34,11 @@ public:
         plays. */
     void reset() noexcept;
 
+    /** Has the recordings made resident in the background from the first block on, so that the audio thread
+        takes no page fault for them (zt::BackgroundPager); for instances a host plays, not the audio thread.
+     */
+    void populateRecordingsOnceWritten();
+
     /** Processes the block's input channel (or both, when there are exactly two) in place; its layouts have
        as many outputs as inputs. */
     void process (const zt::AudioBlock& io, Store store, const zt::HostTime& host) noexcept;
@@ -88,6 +93,7 @@ private:
         alignas (16) float offsets[4][kStretch]; // the heads' read offsets
         alignas (16) float weights[4][kStretch]; // the heads' cross-fade weights, with two heads
         alignas (16) float delayed[2][kStretch];
+        zt::Double2 filterIn[kStretch];         // what enters the feedback filters, left and right
         alignas (16) float stored[2][kStretch]; // what the feedback filters pass to the arctangent
         alignas (16) float feedback[kStretch];
         alignas (16) float wet[kStretch];
@@ -145,6 +151,12 @@ private:
     /** The reads of samples [from, to) of the stretch, both heads cross-faded. */
     template <bool stereo>
     void readStretch (int from, int to, bool twoHeads) noexcept;
+
+    /** What enters the feedback filters at sample j of the stretch, and at samples [from, to). */
+    template <bool stereo>
+    void filterInput (int j) noexcept;
+    template <bool stereo>
+    void filterInputs (int from, int to) noexcept;
 
     /** Sample j of the stretch through the feedback filters into `stretch.stored`; `checked`, a value that is
         not finite starts its channel's filters again from silence and is stored as 0. */

@@ -67,6 +67,12 @@ FlipEngine::FlipEngine()
 {
 }
 
+void FlipEngine::populateRecordingsOnceWritten()
+{
+    leftRing.populateOnceWritten();
+    rightRing.populateOnceWritten();
+}
+
 void FlipEngine::reset() noexcept
 {
     leftRing.clear();

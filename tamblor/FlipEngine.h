@@ -40,6 +40,11 @@ public:
     /** Clears both rings (what was written of them); the engine needs nothing else before it plays. */
     void reset() noexcept;
 
+    /** Has the recordings made resident in the background from the first block on, so that the audio thread
+        takes no page fault for them (zt::BackgroundPager); for instances a host plays, not the audio thread.
+     */
+    void populateRecordingsOnceWritten();
+
     /** Processes the block's input channels in place (channel 0 -> left ring, channel 1 -> right ring;
         channels from 2 on are left untouched). The targets are read from the store at block start,
         "tempolock" on every sample (another thread may write it). The host's tempo is given only when the

@@ -10,6 +10,7 @@ namespace tamblor
 TamblorAudioProcessor::TamblorAudioProcessor()
     : zt::FrameProcessor (kIdentity, kParameters, 0, tamblor::factoryPresets())
 {
+    engine.populateRecordingsOnceWritten();
 }
 
 TamblorAudioProcessor::~TamblorAudioProcessor() = default;

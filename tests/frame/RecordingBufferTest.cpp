@@ -83,3 +83,45 @@ TEST (RecordingBuffer, ClearingTouchesOnlyThePagesThatWereWritten)
     EXPECT_EQ (residentPages (buffer), afterWriting);
     EXPECT_LT (afterWriting, kLength * 4 / sysconf (_SC_PAGESIZE) / 8);
 }
+
+TEST (RecordingBuffer, OnceWrittenAPopulatedRingBecomesResidentWholeOnAnotherThread)
+{
+    if (!zt::BackgroundPager::available())
+        GTEST_SKIP() << "this system cannot populate memory ahead of its use";
+    const std::int64_t pages = kLength * 4 / sysconf (_SC_PAGESIZE);
+    RecordingBuffer buffer (kLength);
+    buffer.populateOnceWritten();
+
+    // Nothing happens before the audio thread writes: an instance that never plays holds nothing.
+    zt::BackgroundPager::waitUntilIdle();
+    EXPECT_EQ (residentPages (buffer), 0);
+
+    // The first write falls near the end, so populating wraps round to the start.
+    buffer[kLength - 3] = 0.25f;
+    buffer.wrote (kLength - 3, 1);
+    zt::BackgroundPager::waitUntilIdle();
+    EXPECT_EQ (residentPages (buffer), pages);
+
+    // Populating changes no sample.
+    EXPECT_EQ (buffer[kLength - 3], 0.25f);
+    buffer.clear();
+    EXPECT_TRUE (silent (buffer));
+}
+
+TEST (RecordingBuffer, ARingGoneWhileItIsBeingPopulatedLeavesThePagerWell)
+{
+    if (!zt::BackgroundPager::available())
+        GTEST_SKIP() << "this system cannot populate memory ahead of its use";
+    // Each ring goes as soon as its first write has woken the pager; a later ring must still be populated.
+    for (int i = 0; i < 8; ++i)
+    {
+        RecordingBuffer buffer (kLength);
+        buffer.populateOnceWritten();
+        buffer.wrote (static_cast<std::int64_t> (i) * 4099, 64);
+    }
+    RecordingBuffer last (kLength);
+    last.populateOnceWritten();
+    last.wrote (0, 64);
+    zt::BackgroundPager::waitUntilIdle();
+    EXPECT_EQ (residentPages (last), kLength * 4 / sysconf (_SC_PAGESIZE));
+}
