@@ -76,4 +76,36 @@ inline Double2 roundedToSingle (Double2 v) noexcept
     return __builtin_convertvector(__builtin_convertvector(v, Float2), Double2);
 #endif
 }
+/** Lanes 0 and 1 of four floats as doubles. */
+inline Double2 lowAsDoubles (Float4 v) noexcept
+{
+#if defined(__SSE2__)
+    return std::bit_cast<Double2> (_mm_cvtps_pd (std::bit_cast<__m128> (v)));
+#else
+    return __builtin_convertvector(__builtin_shufflevector (v, v, 0, 1), Double2);
+#endif
+}
+
+/** Lanes 2 and 3 of four floats as doubles. */
+inline Double2 highAsDoubles (Float4 v) noexcept
+{
+#if defined(__SSE2__)
+    const auto m = std::bit_cast<__m128> (v);
+    return std::bit_cast<Double2> (_mm_cvtps_pd (_mm_movehl_ps (m, m)));
+#else
+    return __builtin_convertvector(__builtin_shufflevector (v, v, 2, 3), Double2);
+#endif
+}
+
+/** Two pairs of doubles rounded to single precision, the first pair in lanes 0 and 1. */
+inline Float4 roundedToFour (Double2 low, Double2 high) noexcept
+{
+#if defined(__SSE2__)
+    return std::bit_cast<Float4> (_mm_movelh_ps (_mm_cvtpd_ps (std::bit_cast<__m128d> (low)),
+                                                 _mm_cvtpd_ps (std::bit_cast<__m128d> (high))));
+#else
+    return __builtin_shufflevector (__builtin_convertvector(low, Float2),
+                                    __builtin_convertvector(high, Float2), 0, 1, 2, 3);
+#endif
+}
 } // namespace zt

@@ -300,9 +300,9 @@ void FlipEngine::render (const zt::AudioBlock& io, Store store, const zt::HostTi
         zt::Float4 outLeft = zt::Float4 {} + outPeakLeft, outRight = zt::Float4 {} + outPeakRight;
         const auto fourSamples = [&] (int i)
         {
-            for (int j = 0; j < 4; ++j)
-                if ((tempoLock.load (std::memory_order_relaxed) > 0.5f) != cachedLocked)
-                    return false;
+            // One look at tempo lock serves the four samples: four looks in a row may all see what one sees.
+            if ((tempoLock.load (std::memory_order_relaxed) > 0.5f) != cachedLocked)
+                return false;
             if (!(static_cast<float> (h.counter + 3) < length) || h.oldLag + 8 > kMaxLag)
                 return false;
             const std::int64_t w = h.writeIndex;
@@ -344,11 +344,9 @@ void FlipEngine::render (const zt::AudioBlock& io, Store store, const zt::HostTi
                         fade = std::min (fade + fadeStep, 1.0f);
                     }
             }
-            const zt::Double2 fadesOut[2] {
-                1.0 - __builtin_convertvector(zt::Float2 { fades[0], fades[1] }, zt::Double2),
-                1.0 - __builtin_convertvector(zt::Float2 { fades[2], fades[3] }, zt::Double2)
-            };
+            const zt::Double2 fadesOut[2] { 1.0 - zt::lowAsDoubles (fades), 1.0 - zt::highAsDoubles (fades) };
             const double gainOut = static_cast<double> (outGain);
+            const bool steady = h.fade == 1.0f;
 
             const auto channel = [&] (float* samples, float* ring, zt::Float4& inLane, zt::Float4& outLane)
             {
@@ -362,15 +360,22 @@ void FlipEngine::render (const zt::AudioBlock& io, Store store, const zt::HostTi
                 const zt::Float4 fadingIn =
                     __builtin_shufflevector (newer, newer, 3, 2, 1, 0) * fades * outGain;
                 const zt::Float4 olderInTurn = __builtin_shufflevector (older, older, 3, 2, 1, 0);
-                const auto low = [] (zt::Float4 v)
-                { return __builtin_convertvector(__builtin_shufflevector (v, v, 0, 1), zt::Double2); };
-                const auto high = [] (zt::Float4 v)
-                { return __builtin_convertvector(__builtin_shufflevector (v, v, 2, 3), zt::Double2); };
+                zt::Float4 out;
+                if (steady)
+                {
+                    // A fade of 1 fades out by +0: the fading-out term is 0 × older × gain, a zero (or NaN
+                    // where that is one), and adding it to a float is exact, so single precision gives the
+                    // sum's bits.
+                    out = fadingIn + zt::Float4 {} * olderInTurn * outGain;
+                    outLane = zt::raisedPeaks (outLane, out);
+                    zt::storeFour (samples + i, out);
+                    return;
+                }
+                const auto low = zt::lowAsDoubles;
+                const auto high = zt::highAsDoubles;
                 const zt::Double2 first = low (fadingIn) + fadesOut[0] * low (olderInTurn) * gainOut;
                 const zt::Double2 second = high (fadingIn) + fadesOut[1] * high (olderInTurn) * gainOut;
-                const zt::Float4 out =
-                    __builtin_shufflevector (__builtin_convertvector(first, zt::Float2),
-                                             __builtin_convertvector(second, zt::Float2), 0, 1, 2, 3);
+                out = zt::roundedToFour (first, second);
                 outLane = zt::raisedPeaks (outLane, out);
                 zt::storeFour (samples + i, out);
             };

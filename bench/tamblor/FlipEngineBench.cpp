@@ -16,9 +16,17 @@ namespace
 using zt::bench::kBlock;
 using zt::bench::kRate;
 
-/** Stereo blocks of 256 frames at 48 kHz; with `rampEveryBlock` the targets alternate, so every block ramps
-    all four parameters and recomputes the gains and the segment length on every sample. */
-void flipEngineStereo (benchmark::State& state, bool rampEveryBlock)
+/** How a run sets the targets. */
+enum class Setting
+{
+    defaults,
+    fullOverlap,    // "overlap" 100 %: every sample of every segment crossfades
+    rampEveryBlock, // the targets alternate, so every block ramps all four parameters and recomputes the
+                    // gains and the segment length on every sample
+};
+
+/** Stereo blocks of 256 frames at 48 kHz. */
+void flipEngineStereo (benchmark::State& state, Setting setting)
 {
     auto engine = std::make_unique<tamblor::FlipEngine>();
     std::array<std::atomic<float>, tamblor::kNumParameters> defaults;
@@ -32,6 +40,9 @@ void flipEngineStereo (benchmark::State& state, bool rampEveryBlock)
     moved[tamblor::kOverlap].store (0.2f);
     moved[tamblor::kInGain].store (0.55f);
     moved[tamblor::kOutGain].store (0.45f);
+    if (setting == Setting::fullOverlap)
+        defaults[tamblor::kOverlap].store (1.0f);
+    const bool rampEveryBlock = setting == Setting::rampEveryBlock;
 
     zt::bench::StereoBlocks blocks;
     bool odd = false;
@@ -47,5 +58,6 @@ void flipEngineStereo (benchmark::State& state, bool rampEveryBlock)
 }
 } // namespace
 
-BENCHMARK_CAPTURE (flipEngineStereo, DefaultParameters, false);
-BENCHMARK_CAPTURE (flipEngineStereo, RampInProgress, true);
+BENCHMARK_CAPTURE (flipEngineStereo, DefaultParameters, Setting::defaults);
+BENCHMARK_CAPTURE (flipEngineStereo, FullOverlap, Setting::fullOverlap);
+BENCHMARK_CAPTURE (flipEngineStereo, RampInProgress, Setting::rampEveryBlock);
