@@ -452,7 +452,12 @@ bool GrainVoices::renderInStretch (int v, std::int64_t from, std::int64_t to, co
     float* const sums = stretch.sums[index].data();
     if (!stretch.rendered[index])
     {
-        std::fill (stretch.sums[index].begin(), stretch.sums[index].end(), 0.0f);
+        // Silence wherever this render does not play: it writes every sample from `first` to `to`.
+        auto& voiceSums = stretch.sums[index];
+        const auto played = [&stretch] (std::int64_t n)
+        { return 2 * static_cast<std::ptrdiff_t> (n - stretch.first); };
+        std::fill (voiceSums.begin(), voiceSums.begin() + played (first), 0.0f);
+        std::fill (voiceSums.begin() + played (to + 1), voiceSums.end(), 0.0f);
         stretch.rendered[index] = true;
     }
 
