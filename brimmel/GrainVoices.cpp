@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -17,6 +18,10 @@
 //   wrapped and each read takes its samples around the end.
 // - RaisedCosineTurn::run, the window over the whole stretch first: for a grain without fades whose times
 //   into it are exact; else the window pair by pair (atTwo).
+// - playedFourSteps, four samples of a grain at once, each point of the interpolation one load: for a grain
+//   with its window turned over the stretch, reads inside and a speed of exactly one sample a sample,
+//   forwards or backwards, on positions where no step rounds (exactUnitSteps); else two samples at a time
+//   (playedTwice).
 
 namespace brimmel
 {
@@ -121,6 +126,61 @@ template <bool inside>
                      __builtin_shufflevector (w, w, 0, 0, 1, 1);
     const Float4 pans { grain.pan, grain.panRight, grain.pan, grain.panRight };
     return pans * g * 0.5f;
+}
+
+/** Whether a grain reading from `position` on, `increment` (+1 or -1) a sample, moves by exactly one sample
+    on each of `count` samples: every position a multiple of the step its largest one can be told apart by, so
+    that no sum rounds. Its positions then keep the first one's fraction, and each whole part is the last
+   one's plus the increment. */
+bool exactUnitSteps (double position, double increment, int count) noexcept
+{
+    if (!(increment == 1.0 || increment == -1.0))
+        return false;
+    const double largest = std::max (position, position + increment * static_cast<double> (count));
+    if (!(largest >= 1.0 && largest < 0x1p52))
+        return false;
+    // Scaled by a power of two so that the largest position's last place is 1 (exact), the position must be
+    // a whole number below 2^53.
+    constexpr int bias = 1023;
+    constexpr int fraction = std::numeric_limits<double>::digits - 1;
+    const int exponent =
+        static_cast<int> ((std::bit_cast<std::uint64_t> (largest) >> fraction) & 0x7ff) - bias;
+    const double scale =
+        std::bit_cast<double> (static_cast<std::uint64_t> (bias + fraction - exponent) << fraction);
+    const double scaled = position * scale;
+    return static_cast<double> (static_cast<std::int64_t> (scaled)) == scaled;
+}
+
+/** What a grain stepping by exactly one sample (exactUnitSteps) plays on four samples in a row, the left in
+    `outLeft` and the right in `outRight`, with the windows `w`, from whole part `i` of its first position on
+    and its fraction `t`. The four reads of a recording lie next to one another, so each of the four points
+    of the interpolation is one load (turned round when the grain runs backwards); each lane then takes the
+    steps played() takes for its sample. */
+template <bool backwards>
+inline void playedFourSteps (const float* left, const float* right, std::int64_t i, float t, Float4 w,
+                             float pan, float panRight, Float4& outLeft, Float4& outRight) noexcept
+{
+    const auto channel = [&] (const float* ring, float share)
+    {
+        const auto points = [ring, i] (int offset)
+        {
+            if constexpr (backwards)
+            {
+                // Lane k reads around i - k: the point `offset` after it is the load from i + offset - 3,
+                // turned round.
+                const Float4 v = zt::loadFour (ring + (i + offset - 3));
+                return __builtin_shufflevector (v, v, 3, 2, 1, 0);
+            }
+            else
+            {
+                return zt::loadFour (ring + (i + offset));
+            }
+        };
+        const Float4 g = zt::hermite (points (-1), points (0), points (1), points (2), t) * w;
+        return (Float4 {} + share) * g * 0.5f;
+    };
+    outLeft = channel (left, pan);
+    outRight = channel (right, panRight);
 }
 
 /** What a sounding grain plays on this sample. */
@@ -519,6 +579,40 @@ bool GrainVoices::renderInStretch (int v, std::int64_t from, std::int64_t to, co
             grain.windowTurn.run (at (first) - grain.start, static_cast<int> (to - first + 1),
                                   windows.data());
             const float* const w = windows.data();
+            if constexpr (inside)
+                if (const auto count = static_cast<int> (to - first + 1);
+                    exactUnitSteps (grain.readPosition, grain.increment, count))
+                {
+                    // Four samples at a time as long as four are left, each position the one before plus
+                    // the increment, so its whole part moves by one and its fraction stays.
+                    const double p = grain.readPosition;
+                    const auto i = static_cast<std::int64_t> (p);
+                    const auto t = static_cast<float> (p - static_cast<double> (i));
+                    const bool backwards = grain.increment < 0.0;
+                    const int fours = count & ~3;
+                    for (int k = 0; k < fours; k += 4)
+                    {
+                        const std::int64_t whole = backwards ? i - k : i + k;
+                        Float4 l, r;
+                        if (backwards)
+                            playedFourSteps<true> (recordingLeft, recordingRight, whole, t,
+                                                   zt::loadFour (w + k), grain.pan, grain.panRight, l, r);
+                        else
+                            playedFourSteps<false> (recordingLeft, recordingRight, whole, t,
+                                                    zt::loadFour (w + k), grain.pan, grain.panRight, l, r);
+                        float* const into = sums + 2 * (first + k - stretch.first);
+                        zt::storeFour (into, __builtin_shufflevector (l, r, 0, 4, 1, 5));
+                        zt::storeFour (into + 4, __builtin_shufflevector (l, r, 2, 6, 3, 7));
+                    }
+                    grain.readPosition = p + grain.increment * static_cast<double> (fours);
+                    for (now = first + fours; now <= to; ++now)
+                    {
+                        const Float4 g =
+                            played<inside> (grain, recordingLeft, recordingRight, w[now - first]);
+                        std::memcpy (sums + 2 * (now - stretch.first), &g, 2 * sizeof (float));
+                    }
+                    return;
+                }
             part (
                 always,
                 [w, first] (std::int64_t n)
