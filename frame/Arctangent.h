@@ -96,6 +96,15 @@ inline Float4 arctangent (Float4 x) noexcept
 
     const auto bits = std::bit_cast<Int4> (x);
     const Int4 magnitude = bits & 0x7fffffff;
+
+    // Four values below 7/16, as a signal below saturation gives them, need neither the reduction nor the
+    // table: each lane is the one-float form's x - x s (or x itself where tiny).
+    if (allLanes (magnitude < 0x3ee00000)) [[likely]]
+    {
+        const Float4 small = x - x * polynomial (x * x);
+        return magnitude < 0x31000000 ? x : small;
+    }
+
     const Float4 a = std::bit_cast<Float4> (magnitude);
 
     // Every lane but the tiny, the huge and NaN works on |x| and takes the sign of x at the end, which gives

@@ -45,5 +45,10 @@ TEST (Arctangent, GivesTheLibrarysBitsForEveryKindOfInput)
             ASSERT_EQ (std::bit_cast<std::uint32_t> (results[lane]),
                        std::bit_cast<std::uint32_t> (std::atan (four[lane])))
                 << std::hex << std::bit_cast<std::uint32_t> (four[lane]);
+
+        // And in all four lanes at once, so that four small values take their shorter way together.
+        const zt::Float4 same = zt::arctangent (zt::Float4 { x, x, x, x });
+        for (int lane = 0; lane < 4; ++lane)
+            ASSERT_EQ (std::bit_cast<std::uint32_t> (same[lane]), expected) << std::hex << inputs[i];
     }
 }
