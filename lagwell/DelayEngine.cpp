@@ -329,9 +329,12 @@ ModulationControls DelayEngine::prepareSamples (const float* left, const float* 
     if (!addRamps && std::bit_cast<std::uint32_t> (increments[kTime]) == 0 && std::isfinite (time) &&
         std::bit_cast<std::uint32_t> (time) != 0x80000000u)
     {
-        const float base = baseDelay (time, baseFor);
-        for (; j < to && !std::isnan (store[kTime].load (std::memory_order_relaxed)); ++j)
-            s.base[j] = base;
+        // One look at the store serves the run: looks on every sample may all see what one sees.
+        if (!std::isnan (store[kTime].load (std::memory_order_relaxed)))
+        {
+            std::fill (s.base + from, s.base + to, baseDelay (time, baseFor));
+            j = to;
+        }
     }
     for (; j < to; ++j)
     {

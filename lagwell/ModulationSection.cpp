@@ -251,6 +251,9 @@ void ModulationSection::runTables (int first, int count, float depth, double ste
     const float* const lookedUp = table;
     const auto entries = [&] (Float4 at) { return entriesAt (form, lookedUp, at, depth); };
     Int4 fell {};
+    // The right phases the last four samples left, kept in registers: the next four start from the last of
+    // them, and loading that back beside the ones just stored would wait for both stores.
+    Float4 rightLeft { phases[1], phases[1], phases[1], phases[1] };
     const auto fourSamples = [&] (auto whole, int j)
     {
         constexpr bool allFour = decltype (whole)::value;
@@ -275,7 +278,8 @@ void ModulationSection::runTables (int first, int count, float depth, double ste
             // From the phase the left one advanced to, before it was brought back into the table.
             const Float4 rightAfter = wrapFour (leftBefore + step, stereoOffset);
             std::memcpy (right + j + 1, &rightAfter, sizeof rightAfter);
-            const Float4 rightBefore = zt::loadFour (right + j);
+            const Float4 rightBefore = __builtin_shufflevector (rightLeft, rightAfter, 3, 4, 5, 6);
+            rightLeft = rightAfter;
             // The right phase starts a cycle where it falls back.
             if constexpr (allFour)
                 fell |= rightAfter < rightBefore;
