@@ -27,6 +27,7 @@
 //   or more whose reads lie behind its writes; else interleaveStretch, read, filter and write sample by
 //   sample.
 // - readFour, four reads taking one load each: when all four lie inside the line; else fourAround, wrapping.
+//   Where the four lie one sample apart, each point of the interpolation is one load instead.
 // - feedStretch, filters unchecked: when every stored value is finite; else the run again from the same
 //   states through filterSample<checked>.
 // - feedStretch and mixStretch, four samples at a time: whole fours; else the one-float forms.
@@ -93,6 +94,14 @@ inline Float4 readFour (const float* line, std::int64_t at, const float* offsets
         (positions >= 1) & (positions <= static_cast<std::int32_t> (DelayEngine::kLineLength - 3));
     if (zt::allLanes (inside)) [[likely]]
     {
+        // Four reads one sample apart, as a delay that holds still or moves slowly gives them: each point of
+        // the interpolation is one load, lane k the sample around position k.
+        if (zt::allLanes (positions == positions[0] + Int4 { 0, 1, 2, 3 }))
+        {
+            const float* const p = line + positions[0];
+            return zt::hermite (zt::loadFour (p - 1), zt::loadFour (p), zt::loadFour (p + 1),
+                                zt::loadFour (p + 2), x);
+        }
         std::memcpy (&r0, line + positions[0] - 1, sizeof (r0));
         std::memcpy (&r1, line + positions[1] - 1, sizeof (r1));
         std::memcpy (&r2, line + positions[2] - 1, sizeof (r2));
