@@ -22,7 +22,8 @@
 //   and advanceSmoothing on every sample.
 // - headOffsets, four offsets at a time: always, then lineOffset on every sample when "time" is locked or an
 //   offset lies beyond the line.
-// - crossFadeWeights, the triangle by its formula four at a time: whole fours; else the table.
+// - crossFadeWeights, the triangle by its formula four at a time: whole fours; else the table. Skipped where
+//   the modulation wrote the weights with the heads (ModulationSection::run says so).
 // - readStretch and feedStretch, every read of a run before its writes: when clearReads finds a run of four
 //   or more whose reads lie behind its writes; else interleaveStretch, read, filter and write sample by
 //   sample.
@@ -279,8 +280,11 @@ void DelayEngine::modulate (int from, int to, const ModulationControls& controls
                                   { s.heads[2] + from, s.heads[3] + from },
                                   { s.phases[0] + from, s.phases[1] + from },
                                   { s.phases[2] + from, s.phases[3] + from },
-                                  s.envelope + from };
-    modulator.run (s.x[0] + from, s.x[1] + from, to - from, controls, out);
+                                  s.envelope + from,
+                                  { s.weights[0] + from, s.weights[1] + from },
+                                  { s.weights[2] + from, s.weights[3] + from } };
+    const bool weighted = modulator.run (s.x[0] + from, s.x[1] + from, to - from, controls, out);
+    weightsModulated = weightsModulated && weighted;
 }
 
 template <bool stereo>
@@ -409,7 +413,7 @@ void DelayEngine::headOffsets (int count, bool twoHeads, const BlockSettings& bl
             if (block.timeLocked || zt::anyLane (beyond)) [[unlikely]]
                 for (int j = 0; j < count; ++j)
                     offsets[j] = lineOffset (offsets[j], block);
-            if (twoHeads)
+            if (twoHeads && !weightsModulated)
                 crossFadeWeights (s.phases[h], s.weights[h], count);
         }
 }
@@ -423,6 +427,7 @@ void DelayEngine::prepareStretch (const float* const* inputs, int first, int cou
 
     // While the ramps move, the smoothed values move on every sample; while they hold, the whole stretch
     // shares them.
+    weightsModulated = true;
     ModulationControls controls;
     if (block.rampsMove)
         for (int j = 0; j < count; ++j)

@@ -204,6 +204,7 @@ private:
     std::array<float, kNumParameters> increments {};
     float lastStoredTime;
     std::int64_t stretchWrite = 0; // the write position at the stretch's first sample
+    bool weightsModulated = false; // whether the modulation wrote the stretch's cross-fade weights
     Stretch stretch {};
 };
 } // namespace lagwell

@@ -70,6 +70,14 @@ Float4 entriesAt (Waveforms::Shape shape, const float* table, Float4 phases, flo
     return lookUp (table, phases, depth);
 }
 
+/** The triangle's entries four phases in 0 <= phase < N select, worked out: the cross-fade weights' shape,
+   and the triangle shape's head values before the depth. */
+Float4 triangleAt (Float4 phases) noexcept
+{
+    const Int4 at = __builtin_convertvector(phases, Int4) & static_cast<std::int32_t> (Waveforms::kMask);
+    return Waveforms::triangleEntry (__builtin_convertvector(at, Float4));
+}
+
 /** The head-2 phases for four phases in 0 <= phase < N, in single precision. For such a phase the double
     form's difference is exact, and its sum rounds to the float the single-precision sum rounds to (so it
     does for every float phase in the table), so both give the same bits; a sum that rounds up to N starts
@@ -254,6 +262,7 @@ void ModulationSection::runTables (int first, int count, float depth, double ste
     // The right phases the last four samples left, kept in registers: the next four start from the last of
     // them, and loading that back beside the ones just stored would wait for both stores.
     Float4 rightLeft { phases[1], phases[1], phases[1], phases[1] };
+    Float4 lastEntries[2] {}; // each channel's triangle entries of the phases the last four samples left
     const auto fourSamples = [&] (auto whole, int j)
     {
         constexpr bool allFour = decltype (whole)::value;
@@ -261,13 +270,41 @@ void ModulationSection::runTables (int first, int count, float depth, double ste
         // A channel's head values from the phases its samples start from, and the phases they leave.
         const auto heads = [&] (int c, Float4 before, Float4 after)
         {
-            store (out.head1[c] + first + j, entries (before), lanes);
-            store (out.phase1[c] + first + j, after, lanes);
             if constexpr (twoHeads)
             {
+                // With two heads, the cross-fade weights of the phases left as well: 1 plus the triangle's
+                // entry, which the triangle shape's head values share. A head value is the entry of the phase
+                // its sample starts from, which the sample before left: after the first four, the last of
+                // their entries and three of these.
                 const Float4 second = halfCycleOnFour (after);
-                store (out.head2[c] + first + j, entries (second), lanes);
+                const Float4 leftEntries = triangleAt (after);
+                const Float4 secondEntries = triangleAt (second);
+                if (form == Waveforms::Shape::triangle)
+                {
+                    const Float4 startEntries =
+                        j == 0 ? triangleAt (before)
+                               : __builtin_shufflevector (lastEntries[c], leftEntries, 3, 4, 5, 6);
+                    store (out.head1[c] + first + j, startEntries * depth, lanes);
+                    store (out.head2[c] + first + j, secondEntries * depth, lanes);
+                }
+                else
+                {
+                    store (out.head1[c] + first + j, entries (before), lanes);
+                    store (out.head2[c] + first + j, entries (second), lanes);
+                }
+                lastEntries[c] = leftEntries;
+                store (out.phase1[c] + first + j, after, lanes);
                 store (out.phase2[c] + first + j, second, lanes);
+                if (out.weight1[c] != nullptr)
+                {
+                    store (out.weight1[c] + first + j, 1.0f + leftEntries, lanes);
+                    store (out.weight2[c] + first + j, 1.0f + secondEntries, lanes);
+                }
+            }
+            else
+            {
+                store (out.head1[c] + first + j, entries (before), lanes);
+                store (out.phase1[c] + first + j, after, lanes);
             }
         };
         const Float4 leftBefore = zt::loadFour (left + j);

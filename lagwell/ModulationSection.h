@@ -53,6 +53,11 @@ struct ModulationOutputs
     float* phase1[2] {};
     float* phase2[2] {};
     float* envelope = nullptr;
+
+    /** Where given, and where `run` says it wrote them, each head's cross-fade weight with two heads: 1 plus
+        the triangle's entry of its phase. */
+    float* weight1[2] {};
+    float* weight2[2] {};
 };
 
 /** The oscillator (five table shapes and a random ramp, stereo phase offset, a second set half a cycle
@@ -80,8 +85,9 @@ public:
     Modulation step (float xL, float xR, const ModulationControls& controls) noexcept;
 
     /** Advances by `count` samples with the gained inputs (xR = xL in mono) and controls that hold still
-        over them, exactly as `count` steps would. */
-    inline void run (const float* xL, const float* xR, int count, const ModulationControls& controls,
+        over them, exactly as `count` steps would. Returns whether it wrote the cross-fade weights too (two
+        heads, table shapes four samples at a time, the weights' outputs given). */
+    inline bool run (const float* xL, const float* xR, int count, const ModulationControls& controls,
                      const ModulationOutputs& out) noexcept;
 
     float phaseIncrement() const noexcept { return increment; }
@@ -132,7 +138,7 @@ private:
 
     /** `run` for one layout: stereo or mono, one head or two. */
     template <bool stereo, bool twoHeads>
-    void runWith (const float* xL, const float* xR, int count, const ModulationControls& controls,
+    bool runWith (const float* xL, const float* xR, int count, const ModulationControls& controls,
                   const ModulationOutputs& out, double cycles) noexcept;
 
     /** Samples the table shapes take at a time in `runTables`. */
@@ -172,7 +178,7 @@ private:
     float sum = 0.0f;
 };
 
-void ModulationSection::run (const float* xL, const float* xR, int count, const ModulationControls& controls,
+bool ModulationSection::run (const float* xL, const float* xR, int count, const ModulationControls& controls,
                              const ModulationOutputs& out) noexcept
 {
     if (controls.tempoLock != heldLock || !(controls.beatsPerSecond == heldBeatsPerSecond) ||
@@ -189,15 +195,14 @@ void ModulationSection::run (const float* xL, const float* xR, int count, const 
     increment = rate.increment;
 
     if (controls.stereo)
-        controls.twoHeads ? runWith<true, true> (xL, xR, count, controls, out, cycles)
-                          : runWith<true, false> (xL, xR, count, controls, out, cycles);
-    else
-        controls.twoHeads ? runWith<false, true> (xL, xR, count, controls, out, cycles)
-                          : runWith<false, false> (xL, xR, count, controls, out, cycles);
+        return controls.twoHeads ? runWith<true, true> (xL, xR, count, controls, out, cycles)
+                                 : runWith<true, false> (xL, xR, count, controls, out, cycles);
+    return controls.twoHeads ? runWith<false, true> (xL, xR, count, controls, out, cycles)
+                             : runWith<false, false> (xL, xR, count, controls, out, cycles);
 }
 
 template <bool stereo, bool twoHeads>
-inline void ModulationSection::runWith (const float* xL, const float* xR, int count,
+inline bool ModulationSection::runWith (const float* xL, const float* xR, int count,
                                         const ModulationControls& controls, const ModulationOutputs& out,
                                         double cycles) noexcept
 {
@@ -213,7 +218,7 @@ inline void ModulationSection::runWith (const float* xL, const float* xR, int co
         for (int first = 0; first < count; first += kStretch)
             runTables<stereo, twoHeads> (first, std::min (kStretch, count - first), depth, stereoOffset,
                                          cycles, out);
-        return;
+        return twoHeads && out.weight1[0] != nullptr;
     }
 
     // Everything the loop reads or moves is held in locals, which the stores of its results cannot touch.
@@ -291,6 +296,7 @@ inline void ModulationSection::runWith (const float* xL, const float* xR, int co
         values2[c] = channel.value2;
         slopes[c] = channel.slope;
     }
+    return false;
 }
 
 inline void ModulationSection::drawTarget (float& value, float& slope, float depth, double cycles) noexcept
