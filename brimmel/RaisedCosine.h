@@ -142,19 +142,15 @@ public:
             zt::Double2 c0 = cosines;
             zt::Double2 s1 = s0 * wholeCos + c0 * wholeSin;
             zt::Double2 c1 = c0 * wholeCos - s0 * wholeSin;
-            double e = error;
+            // The errors of the first two, as error and error + kStepError would be moved on one at a time.
+            zt::Double2 e0 { error, error + kStepError };
             for (; k + 4 <= count; k += 4)
             {
-                const zt::Double2 e0 = zt::Double2 { e, e + kStepError };
                 const zt::Double2 e1 = e0 + kStepError;
                 const zt::Double2 r0 = s0 * s0;
                 const zt::Double2 r1 = s1 * s1;
-                zt::Float4 below =
-                    __builtin_shufflevector (__builtin_convertvector(r0 - e0, zt::Float2),
-                                             __builtin_convertvector(r1 - e1, zt::Float2), 0, 1, 2, 3);
-                const zt::Float4 above =
-                    __builtin_shufflevector (__builtin_convertvector(r0 + e0, zt::Float2),
-                                             __builtin_convertvector(r1 + e1, zt::Float2), 0, 1, 2, 3);
+                zt::Float4 below = zt::roundedToFour (r0 - e0, r1 - e1);
+                const zt::Float4 above = zt::roundedToFour (r0 + e0, r1 + e1);
 
                 const zt::Double2 s = s0;
                 s0 = s * doubleCos + c0 * doubleSin;
@@ -162,7 +158,7 @@ public:
                 const zt::Double2 t = s1;
                 s1 = t * doubleCos + c1 * doubleSin;
                 c1 = c1 * doubleCos - t * doubleSin;
-                e += kStepError;
+                e0 += kStepError;
 
                 if (!zt::allLanes (below == above)) [[unlikely]]
                     for (int j = 0; j < 4; ++j)
@@ -172,7 +168,7 @@ public:
             }
             sines = s0;
             cosines = c0;
-            error = e;
+            error = e0[0];
             expected = time + static_cast<double> (k);
         }
         for (; k + 2 <= count; k += 2)
