@@ -23,7 +23,12 @@ inline float decayedPeak (float peak, float decay) noexcept
 inline Float4 raisedPeaks (Float4 peaks, Float4 values) noexcept
 {
     const auto level = std::bit_cast<Float4> (std::bit_cast<Int4> (values) & 0x7fffffff);
+#if defined(__SSE2__)
+    // The larger of each pair, or the second where they are equal or one is not a number: the peak.
+    return std::bit_cast<Float4> (_mm_max_ps (std::bit_cast<__m128> (level), std::bit_cast<__m128> (peaks)));
+#else
     return peaks < level ? level : peaks;
+#endif
 }
 
 /** A peak raised to the lanes' peaks. */

@@ -44,8 +44,15 @@ float recordable (float x) noexcept
 zt::Float4 recordable (zt::Float4 x) noexcept
 {
     const zt::Int4 finite = (std::bit_cast<zt::Int4> (x) & 0x7fffffff) < 0x7f800000;
+#if defined(__SSE2__)
+    // The larger of x and the floor, then the smaller of that and the ceiling: where they are equal either is
+    // the same float, and a lane that is not a number is zeroed below whatever they give.
+    const __m128 low = _mm_max_ps (std::bit_cast<__m128> (x), _mm_set1_ps (-kLoudestRecorded));
+    const auto clamped = std::bit_cast<zt::Float4> (_mm_min_ps (low, _mm_set1_ps (kLoudestRecorded)));
+#else
     const zt::Float4 low = x < -kLoudestRecorded ? zt::Float4 {} - kLoudestRecorded : x;
     const zt::Float4 clamped = kLoudestRecorded < low ? zt::Float4 {} + kLoudestRecorded : low;
+#endif
     return std::bit_cast<zt::Float4> (std::bit_cast<zt::Int4> (clamped) & finite);
 }
 

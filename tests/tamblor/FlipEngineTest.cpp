@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <bit>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -460,6 +461,47 @@ TEST (FlipEngine, OutputDoesNotDependOnBlockSize)
         const Channels io = render (block);
         EXPECT_EQ (firstDifference (io[0], reference[0]), -1) << "blocks of " << block;
         EXPECT_EQ (firstDifference (io[1], reference[1]), -1) << "blocks of " << block;
+    }
+}
+
+// What a host should never send, every 97th sample: four samples at a time must record it exactly as one at a
+// time does (silence for what is not finite, the loudest recordable value for what is beyond it).
+TEST (FlipEngine, WildInputGivesTheSameBitsInAnyBlockSize)
+{
+    constexpr float kWild[] { std::numeric_limits<float>::quiet_NaN(),
+                              std::numeric_limits<float>::infinity(),
+                              -std::numeric_limits<float>::infinity(),
+                              1.0e30f,
+                              -1.0e30f,
+                              1.0e-40f,
+                              -0.0f };
+    const auto render = [&kWild] (int block)
+    {
+        Rig rig ({ flipTimeFor (0.3), 0.4f, 0.6f, 0.45f });
+        rig.settle();
+        Channels io = probeChannels (2, 200000);
+        for (std::size_t c = 0; c < io.size(); ++c)
+            for (std::size_t i = 0; i < io[c].size(); i += 97)
+                io[c][i] = kWild[(i / 97 + c) % std::size (kWild)];
+        rig.runBlocks (io, 2, block);
+        return io;
+    };
+    const auto bits = [] (const std::vector<float>& samples)
+    {
+        std::vector<std::uint32_t> out (samples.size());
+        std::transform (samples.begin(), samples.end(), out.begin(),
+                        [] (float x) { return std::bit_cast<std::uint32_t> (x); });
+        return out;
+    };
+
+    const Channels reference = render (1);
+    for (const int block : { 65, 4096 })
+    {
+        const Channels io = render (block);
+        for (int c = 0; c < 2; ++c)
+            EXPECT_TRUE (bits (io[static_cast<std::size_t> (c)]) ==
+                         bits (reference[static_cast<std::size_t> (c)]))
+                << "blocks of " << block << ", channel " << c;
     }
 }
 
